@@ -1,0 +1,114 @@
+#include "channel/native_messaging_helper.h"
+
+#include <exception>
+#include <memory>
+
+#include "channel/frame.h"
+
+namespace {
+
+// A body echoed in DEBUG_LOG may grow six-fold when escaped; this keeps the
+// report well inside the outgoing frame limit.
+constexpr size_t MAX_ECHOED_BODY = 128 * 1024;
+
+// Clears currentMessage on every way out of a handling, exceptions included.
+class CurrentMessageScope {
+ public:
+  CurrentMessageScope(const Json::Value*& slot, const Json::Value& message) : slot_(slot) { slot_ = &message; }
+  ~CurrentMessageScope() { slot_ = nullptr; }
+
+ private:
+  const Json::Value*& slot_;
+};
+
+size_t Utf8BoundaryAtOrBefore(const std::string& text, size_t at) {
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+}  // namespace
+
+std::string InvalidJsonText(const std::string& body) {
+  std::string text = "Invalid JSON received: ";
+  if (body.size() <= MAX_ECHOED_BODY) return text + body;
+  text.append(body, 0, Utf8BoundaryAtOrBefore(body, MAX_ECHOED_BODY));
+  text += "... (" + std::to_string(body.size()) + " bytes)";
+  return text;
+}
+
+CNativeMessagingHelper::CNativeMessagingHelper(IFrameWriter& output) : output_(output) {}
+
+CNativeMessagingHelper::~CNativeMessagingHelper() = default;
+
+void CNativeMessagingHelper::ProcessText(const std::string& text) {
+  Json::Value root;
+  bool parsed = false;
+  try {
+    Json::Reader reader;
+    parsed = reader.parse(text, root, true);
+  } catch (const std::exception&) {
+    parsed = false;  // the parser's own limits (nesting depth) count as bad JSON
+  }
+  if (!parsed) {
+    SendDebugLog(InvalidJsonText(text));
+    return;
+  }
+  // Nothing a message carries may end the host: an error while handling it is
+  // reported and the channel goes on.
+  std::string failure;
+  {
+    CurrentMessageScope scope(currentMessage, root);
+    try {
+      HandleMessage(root);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  }
+  if (!failure.empty()) SendDebugLog("Message not handled: " + failure);
+}
+
+void CNativeMessagingHelper::HandleMessage(const Json::Value&) {}
+
+void CNativeMessagingHelper::OnChannelClosed() {}
+
+bool CNativeMessagingHelper::SendJson(const Json::Value& value) {
+  const Json::Value* sent = &value;
+  std::unique_ptr<Json::Value> stamped;
+  if (currentMessage != nullptr && currentMessage->isObject() && currentMessage->isMember("_callId")) {
+    stamped = std::make_unique<Json::Value>(value);
+    (*stamped)["_responseId"] = (*currentMessage)["_callId"];
+    sent = stamped.get();
+  }
+  Json::StyledWriter writer;
+  std::string text = writer.write(*sent);
+  if (text.size() > MAX_OUTGOING_FRAME) {
+    // Chrome would close the channel on such a frame; tell the extension instead.
+    std::string type = value.isObject() && value["type"].isString() ? value["type"].asString() : "";
+    return SendDebugLog("Message " + type + " of " + std::to_string(text.size()) +
+                        " bytes not sent: longer than the channel allows");
+  }
+  return output_.WriteFrame(text);
+}
+
+bool CNativeMessagingHelper::SendType(const char* type) {
+  Json::Value message(Json::objectValue);
+  message["type"] = type;
+  return SendJson(message);
+}
+
+void CNativeMessagingHelper::ReportDroppedFrame(uint32_t length) {
+  SendDebugLog("Frame of " + std::to_string(length) + " bytes dropped: longer than " +
+               std::to_string(MAX_INCOMING_FRAME) + " bytes");
+}
+
+bool CNativeMessagingHelper::SendDebugLog(const std::string& text) {
+  // Reports about the channel itself are never replies to a call.
+  const Json::Value* saved = currentMessage;
+  currentMessage = nullptr;
+  Json::Value message(Json::objectValue);
+  message["type"] = "DEBUG_LOG";
+  message["text"] = text;
+  bool written = SendJson(message);
+  currentMessage = saved;
+  return written;
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <json/json.h>
+
+#include <string>
+
+// Where outgoing frames go: the channel's output handle, or a test's recorder.
+class IFrameWriter {
+ public:
+  virtual ~IFrameWriter() = default;
+  virtual bool WriteFrame(const std::string& body) = 0;
+};
+
+// The message envelope: parses each received body, hands it to HandleMessage
+// with currentMessage set, and stamps every message written meanwhile with the
+// call's "_callId" as "_responseId".
+class CNativeMessagingHelper {
+ public:
+  explicit CNativeMessagingHelper(IFrameWriter& output);
+  virtual ~CNativeMessagingHelper();
+  CNativeMessagingHelper(const CNativeMessagingHelper&) = delete;
+  CNativeMessagingHelper& operator=(const CNativeMessagingHelper&) = delete;
+
+  virtual void ProcessText(const std::string& text);
+  virtual void HandleMessage(const Json::Value& message);
+  virtual void OnChannelClosed();
+
+  bool SendJson(const Json::Value& value);
+  bool SendType(const char* type);
+  // Tells the extension about a received frame that was too long to take.
+  void ReportDroppedFrame(uint32_t length);
+
+  const Json::Value* currentMessage = nullptr;
+
+ private:
+  bool SendDebugLog(const std::string& text);
+
+  IFrameWriter& output_;
+};
+
+// The "text" of the DEBUG_LOG for a body that is not JSON. A long body is cut
+// (at a character boundary) so that the report stays within Chrome's frame
+// limit.
+std::string InvalidJsonText(const std::string& body);

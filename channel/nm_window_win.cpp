@@ -1,0 +1,54 @@
+#include "channel/nm_window_win.h"
+
+#include <memory>
+#include <string>
+
+#include "channel/native_messaging_helper.h"
+
+namespace {
+
+constexpr wchar_t CLASS_NAME[] = L"VantoloNMWindow";
+
+LRESULT CALLBACK NMWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* receiver = reinterpret_cast<CNativeMessagingHelper*>(wParam);
+  switch (message) {
+    case WM_NM_RECEIVED: {
+      std::unique_ptr<std::string> body(reinterpret_cast<std::string*>(lParam));
+      if (receiver != nullptr && body) receiver->ProcessText(*body);
+      return 0;
+    }
+    case WM_NM_CLOSED:
+      if (receiver != nullptr) receiver->OnChannelClosed();
+      return 0;
+    case WM_NM_DROPPED:
+      if (receiver != nullptr) receiver->ReportDroppedFrame(static_cast<uint32_t>(lParam));
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+void RegisterClassOnce(HINSTANCE instance) {
+  WNDCLASSEXW existing = {sizeof existing};
+  if (::GetClassInfoExW(instance, CLASS_NAME, &existing)) return;
+  WNDCLASSEXW windowClass = {sizeof windowClass};
+  windowClass.lpfnWndProc = NMWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = CLASS_NAME;
+  ::RegisterClassExW(&windowClass);
+}
+
+}  // namespace
+
+HWND CNMWindow::Create() {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  RegisterClassOnce(instance);
+  hwnd_ = ::CreateWindowExW(0, CLASS_NAME, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, ::GetDesktopWindow(), nullptr, instance, nullptr);
+  return hwnd_;
+}
+
+void CNMWindow::Destroy() {
+  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  hwnd_ = nullptr;
+}

@@ -1,0 +1,47 @@
+# Linux build: the pure core, its unit tests, the client and the end-to-end tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+find_package(GTest REQUIRED)
+find_library(B64_LIBRARY NAMES b64 REQUIRED)
+
+option(VANTOLO_SANITIZE "build with address and undefined-behaviour sanitizers" OFF)
+if(VANTOLO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_options(-Wall -Wextra)
+
+add_library(vantolo_core STATIC ${PURE_SOURCES})
+target_include_directories(vantolo_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vantolo_core PUBLIC PkgConfig::JSONCPP ${B64_LIBRARY})
+
+enable_testing()
+
+file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
+add_executable(unit_tests ${UNIT_TEST_SOURCES})
+target_link_libraries(unit_tests vantolo_core GTest::gtest GTest::gtest_main pthread)
+add_test(NAME unit COMMAND unit_tests --gtest_output=xml:${CMAKE_BINARY_DIR}/results/unit.xml)
+
+# The client: a library for tests and benchmarks, and a command-line program.
+file(GLOB CLIENT_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/client/*.cpp")
+list(FILTER CLIENT_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+add_library(nmclient STATIC ${CLIENT_SOURCES})
+target_include_directories(nmclient PUBLIC ${CMAKE_SOURCE_DIR}/tools/client)
+target_link_libraries(nmclient PUBLIC PkgConfig::JSONCPP pthread)
+add_executable(vantolo-client ${CMAKE_SOURCE_DIR}/tools/client/main.cpp)
+target_link_libraries(vantolo-client nmclient)
+
+file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp")
+if(E2E_TEST_SOURCES)
+  add_executable(e2e_tests ${E2E_TEST_SOURCES})
+  target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(e2e_tests nmclient vantolo_core GTest::gtest GTest::gtest_main)
+  target_compile_definitions(e2e_tests PRIVATE VANTOLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME e2e COMMAND e2e_tests --gtest_output=xml:${CMAKE_BINARY_DIR}/results/e2e.xml)
+endif()
+
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/bench/*.cpp")
+if(BENCH_SOURCES)
+  add_executable(vantolo-bench ${BENCH_SOURCES})
+  target_link_libraries(vantolo-bench nmclient)
+endif()

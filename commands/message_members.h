@@ -1,0 +1,20 @@
+#pragma once
+#include <json/json.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Reading members of a received message. A member of the wrong JSON type
+// counts as absent, so nothing the extension sends can raise a conversion
+// error. A root that is not an object has no members.
+
+bool HasMember(const Json::Value& message, const char* name);
+std::optional<std::string> StringMember(const Json::Value& message, const char* name);
+// An integral number within the 32-bit signed range (5 and 5.0 alike);
+// anything else gives `fallback`.
+int32_t Int32Member(const Json::Value& message, const char* name, int32_t fallback);
+// The boolean conversion of a number, boolean or null; other types give `fallback`.
+bool BoolValue(const Json::Value& value, bool fallback);
+// The message's "type", when it is a string.
+std::optional<std::string> MessageType(const Json::Value& message);

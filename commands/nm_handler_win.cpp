@@ -1,0 +1,74 @@
+#include "commands/nm_handler_win.h"
+
+#include <cstring>
+
+#include "commands/enterprise_settings.h"
+#include "commands/message_members.h"
+#include "host/dep_policy.h"
+#include "install/version.h"
+
+// Tested in this order; a type matches at most one row.
+const CNMHandler::Command CNMHandler::COMMANDS[] = {
+    {"CHECK_VERSION", &CNMHandler::OnCheckVersion},
+    {"PING", &CNMHandler::OnPing},
+    {"OPTIONS", &CNMHandler::OnOptions},
+    {"SHOW_IE_OPTIONS", &CNMHandler::OnShowIeOptions},
+    {"GET_ENTERPRISE_SETTINGS", &CNMHandler::OnGetEnterpriseSettings},
+};
+
+// The channel is handed to the base before it is constructed; the base only
+// keeps the reference until the first message arrives.
+CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output)
+    : CNativeMessagingHelper(channel_), channel_(input, output), mainWindow_(mainWindow) {}
+
+CNMHandler::~CNMHandler() = default;
+
+void CNMHandler::StartChannel() { channel_.Start(this); }
+
+void CNMHandler::StopChannel() { channel_.Stop(); }
+
+void CNMHandler::HandleMessage(const Json::Value& message) {
+  // A message whose "type" is missing or not a string is passed over.
+  std::optional<std::string> type = MessageType(message);
+  if (!type) return;
+  for (const Command& command : COMMANDS) {
+    if (*type == command.type) {
+      (this->*command.run)(message);
+      break;
+    }
+  }
+}
+
+void CNMHandler::OnChannelClosed() { ::PostMessageW(mainWindow_, WM_QUIT, 0, 0); }
+
+Json::Value CNMHandler::GetOption(const char* name, const Json::Value& defaultValue) const {
+  return options_.Get(name, defaultValue);
+}
+
+void CNMHandler::StoreOptions(const Json::Value& value) {
+  DepSwitches switches = options_.Store(value);
+  ApplyDepPolicy(switches.enableDep, switches.enableAtlDep);
+}
+
+void CNMHandler::SetAnchorColor(const Json::Value& value) { anchorColor = AnchorColorFromJson(value, anchorColor); }
+
+void CNMHandler::OnCheckVersion(const Json::Value& message) {
+  std::optional<std::string> hostVersion = StringMember(message, "hostVersion");
+  if (!hostVersion) return;  // nothing to compare: passed over like a message without type
+  SendType(CompareVersions(hostVersion->c_str(), HOST_VERSION) > 0 ? "UPGRADE_HOST" : "OK");
+}
+
+void CNMHandler::OnPing(const Json::Value&) { SendType("PONG"); }
+
+void CNMHandler::OnOptions(const Json::Value& message) {
+  StoreOptions(HasMember(message, "options") ? message["options"] : Json::Value());
+}
+
+void CNMHandler::OnShowIeOptions(const Json::Value&) {}
+
+void CNMHandler::OnGetEnterpriseSettings(const Json::Value&) {
+  Json::Value reply(Json::objectValue);
+  reply["type"] = "ENTERPRISE_SETTINGS";
+  reply["settings"] = ReadEnterpriseSettings();
+  SendJson(reply);
+}

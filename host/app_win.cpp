@@ -1,0 +1,82 @@
+#include "host/app_win.h"
+
+#include <ole2.h>
+
+#include "atl/reg_key.h"
+#include "commands/nm_handler_win.h"
+#include "host/debug_switches.h"
+#include "host/main_window_win.h"
+#include "install/startup_installation.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo\\";
+constexpr int MAX_LOADED_STRING = 100;
+
+bool IsSwitchOn(const CRegKey& key, const wchar_t* name) {
+  std::optional<DWORD> value = key.QueryDword(name);
+  return value && *value != 0;
+}
+
+DebugSwitches ReadDebugSwitches(const CRegKey& settings) {
+  DebugSwitches switches;
+  if (!settings.IsOpen()) return switches;
+  switches.attachDebugger = IsSwitchOn(settings, L"DebugAttach");
+  switches.showMainWindow = IsSwitchOn(settings, L"Debug");
+  return switches;
+}
+
+// From here on only the channel reaches standard input and output: whatever
+// else in the process writes to its standard handles goes nowhere.
+void CaptureStandardHandles(HostProcess& host) {
+  host.input = ::GetStdHandle(STD_INPUT_HANDLE);
+  host.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, INVALID_HANDLE_VALUE);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+  ::SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
+}
+
+int RunMessageLoop(HINSTANCE instance) {
+  HACCEL accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_HELPER));
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (!::TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int RunHost(HINSTANCE instance) {
+  ::OleInitialize(nullptr);
+
+  CRegKey settings;
+  settings.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_READ | KEY_WRITE);
+  DebugSwitches switches = ReadDebugSwitches(settings);
+  if (switches.attachDebugger) ::MessageBoxW(nullptr, L"Attach Debugger", nullptr, MB_OK);
+  int show = switches.showMainWindow ? SW_SHOW : SW_HIDE;
+
+  HostProcess& host = TheHost();
+  CaptureStandardHandles(host);
+
+  StartupInstallation installation;
+
+  wchar_t title[MAX_LOADED_STRING] = L"";
+  wchar_t className[MAX_LOADED_STRING] = L"";
+  ::LoadStringW(instance, IDS_APP_TITLE, title, MAX_LOADED_STRING);
+  ::LoadStringW(instance, IDC_HELPER, className, MAX_LOADED_STRING);
+  RegisterMainWindowClass(instance, className);
+  if (!CreateMainWindow(instance, show, className, title)) return 0;
+
+  int exitCode = RunMessageLoop(instance);
+
+  host.handler->StopChannel();
+  delete host.handler;
+  host.handler = nullptr;
+  ::OleUninitialize();
+  return exitCode;
+}

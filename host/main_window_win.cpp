@@ -1,0 +1,81 @@
+#include "host/main_window_win.h"
+
+#include "commands/nm_handler_win.h"
+#include "resources/resource.h"
+
+HostProcess& TheHost() {
+  static HostProcess host;
+  return host;
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance, const wchar_t* className) {
+  WNDCLASSEXW windowClass = {sizeof windowClass};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_HELPER));
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszMenuName = MAKEINTRESOURCEW(IDC_HELPER);
+  windowClass.lpszClassName = className;
+  windowClass.hIconSm = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
+  return ::RegisterClassExW(&windowClass);
+}
+
+bool CreateMainWindow(HINSTANCE instance, int show, const wchar_t* className, const wchar_t* title) {
+  HostProcess& host = TheHost();
+  host.instance = instance;
+  HWND window = ::CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                                  nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return false;
+  host.mainWindow = window;
+  ::ShowWindow(window, show);
+  ::UpdateWindow(window);
+
+  host.handler = new CNMHandler(window, host.input, host.output);
+  host.handler->StartChannel();
+  host.handler->SendType("READY");
+  return true;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDM_ABOUT:
+          ::DialogBoxParamW(TheHost().instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), hwnd, AboutDialogProc, 0);
+          return 0;
+        case IDM_EXIT:
+          ::DestroyWindow(hwnd);
+          return 0;
+        default:
+          return ::DefWindowProcW(hwnd, message, wParam, lParam);
+      }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      ::BeginPaint(hwnd, &paint);
+      ::EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        ::EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <windows.h>
+
+class CNMHandler;
+
+// Process-wide state of the window thread.
+struct HostProcess {
+  HINSTANCE instance = nullptr;
+  HWND mainWindow = nullptr;
+  CNMHandler* handler = nullptr;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+};
+
+HostProcess& TheHost();
+
+ATOM RegisterMainWindowClass(HINSTANCE instance, const wchar_t* className);
+// Creates and shows the main window, creates the handler, starts the channel
+// and sends "READY". False when the window cannot be created.
+bool CreateMainWindow(HINSTANCE instance, int show, const wchar_t* className, const wchar_t* title);
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,47 @@
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A native-messaging host started as a child process with pipes on its
+// standard input and output, spoken to in frames: a 4-byte little-endian
+// length and that many bytes.
+class HostProcess {
+ public:
+  // Starts `argv` with `extraEnv` added to this process's environment.
+  // Standard error is inherited. Throws std::runtime_error when it cannot start.
+  HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv = {});
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // Writes one frame holding `body`. False when the host's input is closed.
+  bool Send(const std::string& body);
+  // Writes bytes as they are, for broken frames.
+  bool SendRaw(const std::string& bytes);
+  // Closes the host's standard input: the end of the channel.
+  void CloseInput();
+
+  enum class ReadStatus { Frame, Timeout, Closed };
+  // Waits up to `timeout` for the next whole frame.
+  ReadStatus ReadFrame(std::string& body, std::chrono::milliseconds timeout);
+
+  // Waits for the host to exit; its exit code, or nullopt after `timeout`.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Kill();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int toHost_ = -1;
+  int fromHost_ = -1;
+  std::string pending_;
+  std::optional<int> exitCode_;
+};
+
+// The time since the first call, for stamping what arrives.
+double SecondsSinceStart();
