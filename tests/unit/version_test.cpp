@@ -21,7 +21,8 @@ TEST(CompareVersions, OrdersByWeight) {
       {"8.0.0.0", "7.7.2.1", 1},
       {"7.10.0.0", "7.9.99.99", 1},      // numbers, not text
       {"7.7.2.100", "7.7.3.0", 0},       // a part of 100 carries
-      {"2148.0.0.0", "7.7.2.1", -1},     // the first weight wraps
+      {"2200.0.0.0", "7.7.2.1", -1},     // the first weight wraps negative
+      {"2148.0.0.0", "7.7.2.1", 1},      // ... and the difference wraps back
       {"7.7.2.1-beta", "7.7.2.1", 0},    // text after the fourth number ignored
       {"07.007.2.01", "7.7.2.1", 0},     // leading zeros
       {" 7. 7.+2.1", "7.7.2.1", 0},      // blanks and signs before numbers

@@ -42,7 +42,8 @@ double SecondsSinceStart() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-HostProcess::HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv) {
+HostProcess::HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv,
+                         const std::string& stderrPath) {
   if (argv.empty()) throw std::runtime_error("no host command");
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];
@@ -52,6 +53,10 @@ HostProcess::HostProcess(const std::vector<std::string>& argv, const std::map<st
   if (pid_ == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
+    if (!stderrPath.empty()) {
+      int log = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (log >= 0) ::dup2(log, 2);
+    }
     for (const auto& [name, value] : extraEnv) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

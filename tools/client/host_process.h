@@ -13,8 +13,10 @@
 class HostProcess {
  public:
   // Starts `argv` with `extraEnv` added to this process's environment.
-  // Standard error is inherited. Throws std::runtime_error when it cannot start.
-  HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv = {});
+  // Standard error is inherited, or appended to `stderrPath` when one is
+  // given. Throws std::runtime_error when it cannot start.
+  HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv = {},
+              const std::string& stderrPath = "");
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;

@@ -1,0 +1,104 @@
+#include "wine_host.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string SourceDir() { return VANTOLO_SOURCE_DIR; }
+std::string HostExePath() { return SourceDir() + "/build/win64/vantolohelper.exe"; }
+
+std::string WineBinary() {
+  if (std::system("command -v wine64 >/dev/null 2>&1") == 0) return "wine64";
+  return "/usr/lib/wine/wine64";
+}
+
+WinePrefix::WinePrefix(const std::string& name) : path_(SourceDir() + "/build/wine/" + name) {
+  if (std::getenv("DISPLAY") == nullptr) throw std::runtime_error("DISPLAY is not set: run the tests through scripts/test");
+  std::string command = "bash -c " + ShellQuote(". " + SourceDir() + "/scripts/wine-env && use_prefix " + name +
+                                                " && keep_server");
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot prepare the Wine prefix " + name);
+}
+
+std::map<std::string, std::string> WinePrefix::Environment() const {
+  return {{"WINEPREFIX", path_}, {"WINEDEBUG", "-all"}};
+}
+
+int WinePrefix::Capture(const std::string& commandLine, std::string& output) const {
+  std::string command = "WINEPREFIX=" + ShellQuote(path_) + " WINEDEBUG=-all " + WineBinary() + " " + commandLine;
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int WinePrefix::Run(const std::string& commandLine) const {
+  std::string ignored;
+  return Capture(commandLine + " >/dev/null 2>&1", ignored);
+}
+
+std::unique_ptr<HostProcess> StartHost(const WinePrefix& prefix, const std::map<std::string, std::string>& extraEnv) {
+  std::map<std::string, std::string> env = prefix.Environment();
+  for (const auto& [name, value] : extraEnv) env[name] = value;
+  // Wine's helper processes inherit standard error and outlive the host; a
+  // file keeps them off the test's own output.
+  return std::make_unique<HostProcess>(std::vector<std::string>{WineBinary(), HostExePath()}, env,
+                                       prefix.Path() + "/host-stderr.log");
+}
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  builder["failIfExtra"] = true;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+    throw std::runtime_error("not JSON: " + errors + " in " + text.substr(0, 200));
+  return value;
+}
+
+std::string Compact(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, value);
+}
+
+bool ReadMessage(HostProcess& host, Json::Value& message, std::chrono::milliseconds timeout) {
+  std::string body;
+  HostProcess::ReadStatus status = host.ReadFrame(body, timeout);
+  if (status != HostProcess::ReadStatus::Frame) {
+    ADD_FAILURE() << (status == HostProcess::ReadStatus::Closed ? "the host closed its output"
+                                                                : "no frame within the time-out");
+    return false;
+  }
+  try {
+    message = ParseJson(body);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+    return false;
+  }
+  return true;
+}
+
+void ExpectReady(HostProcess& host) {
+  Json::Value ready;
+  ASSERT_TRUE(ReadMessage(host, ready, std::chrono::seconds(30)));
+  ASSERT_EQ(Compact(ready), R"({"type":"READY"})");
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <json/json.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+
+// Starting the real host under Wine for end-to-end tests. Each prefix lives
+// in build/wine/NAME and is created on first use; DISPLAY must be set (the
+// test script starts an Xvfb when there is none).
+class WinePrefix {
+ public:
+  explicit WinePrefix(const std::string& name);
+  const std::string& Path() const { return path_; }
+  std::map<std::string, std::string> Environment() const;
+
+  // Runs a Windows command line in the prefix (for example "reg add ...")
+  // and returns its exit code.
+  int Run(const std::string& commandLine) const;
+  // The exit code and standard output of a Windows command.
+  int Capture(const std::string& commandLine, std::string& output) const;
+
+ private:
+  std::string path_;
+};
+
+std::string SourceDir();
+std::string HostExePath();
+std::string WineBinary();
+
+std::unique_ptr<HostProcess> StartHost(const WinePrefix& prefix,
+                                       const std::map<std::string, std::string>& extraEnv = {});
+
+// Reads the next frame as JSON; fails the current test on a time-out.
+bool ReadMessage(HostProcess& host, Json::Value& message,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Reads the first frame and checks that it is READY.
+void ExpectReady(HostProcess& host);
+std::string Compact(const Json::Value& value);
+Json::Value ParseJson(const std::string& text);

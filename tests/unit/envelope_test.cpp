@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "channel/frame.h"
+#include "channel/native_messaging_helper.h"
+
+namespace {
+
+class RecordingWriter : public IFrameWriter {
+ public:
+  bool WriteFrame(const std::string& body) override {
+    frames.push_back(body);
+    return true;
+  }
+  Json::Value Parsed(size_t i) const {
+    Json::Value v;
+    Json::Reader().parse(frames.at(i), v);
+    return v;
+  }
+  std::vector<std::string> frames;
+};
+
+// A helper whose handling is given by each test.
+class ScriptedHelper : public CNativeMessagingHelper {
+ public:
+  explicit ScriptedHelper(IFrameWriter& out) : CNativeMessagingHelper(out) {}
+  void HandleMessage(const Json::Value& message) override {
+    if (onMessage) onMessage(message);
+  }
+  std::function<void(const Json::Value&)> onMessage;
+};
+
+class EnvelopeTest : public ::testing::Test {
+ protected:
+  RecordingWriter out;
+  ScriptedHelper helper{out};
+};
+
+TEST_F(EnvelopeTest, RepliesCarryTheCallIdOfTheMessageInHandling) {
+  helper.onMessage = [&](const Json::Value&) {
+    helper.SendType("FIRST");
+    helper.SendType("SECOND");
+  };
+  helper.ProcessText(R"({"type":"X","_callId":{"n":[1,"2"]}})");
+  ASSERT_EQ(out.frames.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(out.Parsed(i)["_responseId"], Json::Value(out.Parsed(0)["_responseId"]));
+  EXPECT_EQ(out.Parsed(0)["_responseId"]["n"][1], "2");
+  EXPECT_EQ(helper.currentMessage, nullptr);
+}
+
+TEST_F(EnvelopeTest, ReplyWithoutCallIdAndSendsOutsideHandlingCarryNoResponseId) {
+  helper.onMessage = [&](const Json::Value&) { helper.SendType("PONG"); };
+  helper.ProcessText(R"({"type":"PING"})");
+  helper.SendType("READY");
+  ASSERT_EQ(out.frames.size(), 2u);
+  EXPECT_EQ(out.frames[0], "{\n   \"type\" : \"PONG\"\n}\n");
+  EXPECT_EQ(out.frames[1], "{\n   \"type\" : \"READY\"\n}\n");
+}
+
+TEST_F(EnvelopeTest, NullCallIdIsCopiedAndAnExistingResponseIdReplaced) {
+  helper.onMessage = [&](const Json::Value&) {
+    Json::Value reply;
+    reply["type"] = "R";
+    reply["_responseId"] = "stale";
+    helper.SendJson(reply);
+    EXPECT_EQ(reply["_responseId"], "stale") << "the caller's value is never changed";
+  };
+  helper.ProcessText(R"({"_callId":null})");
+  ASSERT_EQ(out.frames.size(), 1u);
+  Json::Value sent = out.Parsed(0);
+  ASSERT_TRUE(sent.isMember("_responseId"));
+  EXPECT_TRUE(sent["_responseId"].isNull());
+}
+
+TEST_F(EnvelopeTest, AMessageHandledInsideAnotherLeavesNoCallIdForTheRest) {
+  helper.onMessage = [&](const Json::Value& message) {
+    if (message["type"] == "OUTER") {
+      helper.ProcessText(R"({"type":"INNER","_callId":2})");  // a nested message loop
+      helper.SendType("AFTER_INNER");
+    } else {
+      helper.SendType("INNER_REPLY");
+    }
+  };
+  helper.ProcessText(R"({"type":"OUTER","_callId":1})");
+  ASSERT_EQ(out.frames.size(), 2u);
+  EXPECT_EQ(out.Parsed(0)["_responseId"], 2);
+  EXPECT_FALSE(out.Parsed(1).isMember("_responseId"));
+}
+
+TEST_F(EnvelopeTest, TextThatIsNotJsonGetsDebugLogWithTheBodyUnchanged) {
+  bool handled = false;
+  helper.onMessage = [&](const Json::Value&) { handled = true; };
+  const std::string body = R"({"type":"PING","_callId":3)";
+  helper.ProcessText(body);
+  EXPECT_FALSE(handled);
+  ASSERT_EQ(out.frames.size(), 1u);
+  Json::Value log = out.Parsed(0);
+  EXPECT_EQ(log["type"], "DEBUG_LOG");
+  EXPECT_EQ(log["text"], "Invalid JSON received: " + body);
+  EXPECT_FALSE(log.isMember("_responseId"));
+}
+
+TEST_F(EnvelopeTest, EveryJsonRootIsHandedOnAndTrailingTextIgnored) {
+  std::vector<std::string> roots;
+  helper.onMessage = [&](const Json::Value& message) { roots.push_back(message.toStyledString()); };
+  for (const char* text : {"null", "[1]", "\"s\"", "7", R"({"a":1} {"b":2})", "// comment\n{}"}) helper.ProcessText(text);
+  EXPECT_EQ(roots.size(), 6u);
+  EXPECT_TRUE(out.frames.empty());
+}
+
+TEST_F(EnvelopeTest, AnErrorWhileHandlingIsContainedToThatMessage) {
+  helper.onMessage = [&](const Json::Value& message) {
+    if (message["type"] == "BAD") message["n"].asInt();  // raises a conversion error
+    helper.SendType("OK");
+  };
+  helper.ProcessText(R"({"type":"BAD","n":"x","_callId":1})");
+  EXPECT_EQ(helper.currentMessage, nullptr);
+  ASSERT_EQ(out.frames.size(), 1u);
+  EXPECT_EQ(out.Parsed(0)["type"], "DEBUG_LOG");
+  EXPECT_FALSE(out.Parsed(0).isMember("_responseId"));
+  helper.ProcessText(R"({"type":"GOOD"})");
+  ASSERT_EQ(out.frames.size(), 2u);
+  EXPECT_EQ(out.Parsed(1)["type"], "OK");
+}
+
+TEST_F(EnvelopeTest, NestingBeyondTheParsersLimitIsBadJson) {
+  std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  helper.ProcessText(deep);
+  ASSERT_EQ(out.frames.size(), 1u);
+  EXPECT_EQ(out.Parsed(0)["type"], "DEBUG_LOG");
+  EXPECT_LE(out.frames[0].size(), MAX_OUTGOING_FRAME);
+}
+
+TEST_F(EnvelopeTest, NothingLongerThanChromeAcceptsIsWritten) {
+  helper.onMessage = [&](const Json::Value&) { helper.SendType("PONG"); };
+  helper.ProcessText(R"({"_callId":")" + std::string(MAX_OUTGOING_FRAME, 'c') + "\"}");
+  std::string broken = std::string(1, '{') + std::string(4 * MAX_OUTGOING_FRAME, '\x01');
+  helper.ProcessText(broken);
+  ASSERT_EQ(out.frames.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_LE(out.frames[i].size(), MAX_OUTGOING_FRAME);
+    EXPECT_EQ(out.Parsed(i)["type"], "DEBUG_LOG");
+  }
+  EXPECT_NE(out.Parsed(0)["text"].asString().find("PONG"), std::string::npos);
+}
+
+TEST(InvalidJsonText, CutsLongBodiesAtACharacterBoundary) {
+  EXPECT_EQ(InvalidJsonText("abc"), "Invalid JSON received: abc");
+  std::string body;
+  while (body.size() < 300000) body += "\xC3\xA9";  // é, two bytes each
+  std::string text = InvalidJsonText(body);
+  EXPECT_LT(text.size(), 200000u);
+  std::string echoed = text.substr(23, text.find("...") - 23);
+  EXPECT_EQ(echoed.size() % 2, 0u) << "cut inside a character";
+  EXPECT_NE(text.find(std::to_string(body.size()) + " bytes"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "commands/options.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/message_members.h"
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+  Json::Value v;
+  EXPECT_TRUE(Json::Reader().parse(text, v)) << text;
+  return v;
+}
+
+TEST(Options, DefaultsBeforeAnyOptions) {
+  Options options;
+  EXPECT_EQ(options.Get("enable-chrome-popups", false), false);
+  EXPECT_EQ(options.Get("autourl-list", Json::Value()), Json::Value());
+}
+
+TEST(Options, DepSwitchesFromEachStore) {
+  struct Case {
+    const char* options;
+    bool enableDep, enableAtlDep;
+  };
+  const Case cases[] = {
+      {"null", true, true},
+      {"{}", true, true},
+      {R"({"enable-dep":false})", false, true},
+      {R"({"enable-atl-dep":false})", true, false},
+      {R"({"enable-dep":0,"enable-atl-dep":2})", false, true},  // numbers convert
+      {R"({"enable-dep":null})", false, true},                   // null converts to false
+      {R"({"enable-dep":"no","enable-atl-dep":[false]})", true, true},  // other types count as absent
+      {"[1,2]", true, true},
+      {"\"x\"", true, true},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    DepSwitches switches = options.Store(Parse(c.options));
+    EXPECT_EQ(switches.enableDep, c.enableDep) << c.options;
+    EXPECT_EQ(switches.enableAtlDep, c.enableAtlDep) << c.options;
+  }
+}
+
+TEST(Options, EachStoreReplacesTheWholeObject) {
+  Options options;
+  options.Store(Parse(R"({"only-auto-urls":true,"autourl-list":["a"]})"));
+  EXPECT_EQ(options.Get("only-auto-urls", false), true);
+  options.Store(Parse(R"({"autourl-list":["b"]})"));
+  EXPECT_EQ(options.Get("only-auto-urls", false), false);
+  EXPECT_EQ(options.Get("autourl-list", Json::Value())[0], "b");
+  options.Store(Parse("[\"not\",\"an\",\"object\"]"));
+  EXPECT_EQ(options.Get("autourl-list", 5), 5);
+}
+
+TEST(AnchorColor, ElementsAreRedGreenBlueLowBytes) {
+  struct Case {
+    const char* value;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"[107,144,225]", INITIAL_ANCHOR_COLOR},
+      {"[255,0,0]", 0x000000FF},
+      {"[300,-1,0]", 0x0000FF2C},  // red 44, green 255, blue 0
+      {"[10,20]", 0x0000140A},
+      {"[]", 0},
+      {"[1,2,3,4]", 0x00030201},
+      {"[1.5,\"x\",null]", 0},          // non-integral elements read as 0
+      {"[4294967295,0,0]", 0x000000FF}, // unsigned beyond int range
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnchorColorFromJson(Parse(c.value), 0x123456), c.expected) << c.value;
+  for (const char* notArray : {"\"red\"", "7", "{}", "null"})
+    EXPECT_EQ(AnchorColorFromJson(Parse(notArray), 0x123456), 0x123456u) << notArray;
+}
+
+TEST(MessageMembers, WrongTypesCountAsAbsent) {
+  Json::Value m = Parse(R"({"type":"T","s":5,"i":7,"f":1.5,"big":4294967296,"neg":-2147483648,"whole":3.0,"o":{}})");
+  EXPECT_EQ(MessageType(m), "T");
+  EXPECT_EQ(StringMember(m, "s"), std::nullopt);
+  EXPECT_EQ(Int32Member(m, "i", 0), 7);
+  EXPECT_EQ(Int32Member(m, "f", -1), -1);
+  EXPECT_EQ(Int32Member(m, "big", -1), -1);
+  EXPECT_EQ(Int32Member(m, "neg", 0), INT32_MIN);
+  EXPECT_EQ(Int32Member(m, "whole", 0), 3);
+  EXPECT_EQ(Int32Member(m, "o", 9), 9);
+  EXPECT_EQ(Int32Member(m, "missing", 9), 9);
+  for (const char* root : {"[1]", "\"type\"", "null", "3"}) {
+    EXPECT_FALSE(HasMember(Parse(root), "type")) << root;
+    EXPECT_EQ(MessageType(Parse(root)), std::nullopt) << root;
+  }
+  EXPECT_EQ(MessageType(Parse(R"({"type":["PING"]})")), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "commands/enterprise_settings.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "atl/reg_key.h"
+
+namespace {
+
+constexpr wchar_t POLICY_KEY[] = L"SOFTWARE\\Policies\\Vantolo\\Vantolo";
+
+class EnterpriseSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+  static void Clear() {
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, POLICY_KEY);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, POLICY_KEY);
+  }
+  // Stores the bytes as given: no terminating NUL is added.
+  static void Store(HKEY root, DWORD type, const void* data, DWORD bytes) {
+    CRegKey key;
+    ASSERT_EQ(key.Create(root, POLICY_KEY), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.Get(), L"EnterpriseSettings", 0, type, static_cast<const BYTE*>(data), bytes),
+              ERROR_SUCCESS);
+  }
+  static void StoreText(HKEY root, const std::wstring& text, DWORD type = REG_SZ) {
+    Store(root, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  }
+};
+
+TEST_F(EnterpriseSettingsTest, NothingStoredGivesEmptyText) { EXPECT_EQ(ReadEnterpriseSettings(), ""); }
+
+TEST_F(EnterpriseSettingsTest, MachineValueWinsOverUserValue) {
+  StoreText(HKEY_CURRENT_USER, L"user");
+  EXPECT_EQ(ReadEnterpriseSettings(), "user");
+  StoreText(HKEY_LOCAL_MACHINE, L"{\"machine\":true}");
+  EXPECT_EQ(ReadEnterpriseSettings(), "{\"machine\":true}");
+}
+
+TEST_F(EnterpriseSettingsTest, MachineKeyWithoutTheValueHidesTheUserValue) {
+  StoreText(HKEY_CURRENT_USER, L"user");
+  CRegKey key;
+  ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, POLICY_KEY), ERROR_SUCCESS);
+  EXPECT_EQ(ReadEnterpriseSettings(), "");
+}
+
+TEST_F(EnterpriseSettingsTest, SizeLimitCountsTheTerminatingNul) {
+  StoreText(HKEY_CURRENT_USER, std::wstring(63999, L'a'));
+  EXPECT_EQ(ReadEnterpriseSettings().size(), 63999u);
+  StoreText(HKEY_CURRENT_USER, std::wstring(64000, L'a'));
+  EXPECT_EQ(ReadEnterpriseSettings(), "");
+}
+
+// A string stored without its NUL cannot be shown here: Wine's registry hands
+// it back terminated.
+TEST_F(EnterpriseSettingsTest, OnlyWholeNulTerminatedStringsAreRead) {
+  const wchar_t multi[] = L"one\0two\0";
+  const DWORD number = 7;
+  struct Case {
+    const char* what;
+    DWORD type;
+    const void* data;
+    DWORD bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"multi-string", REG_MULTI_SZ, multi, sizeof multi, ""},
+      {"dword", REG_DWORD, &number, sizeof number, ""},
+      {"binary", REG_BINARY, L"x", 4, ""},
+      {"odd byte count", REG_SZ, L"ab", 5, ""},
+      {"empty", REG_SZ, L"", 2, ""},
+      {"expand string, not expanded", REG_EXPAND_SZ, L"%TEMP%", 14, "%TEMP%"},
+      {"text up to the first NUL", REG_SZ, L"ab\0cd", 12, "ab"},
+  };
+  for (const Case& c : cases) {
+    Store(HKEY_CURRENT_USER, c.type, c.data, c.bytes);
+    EXPECT_EQ(ReadEnterpriseSettings(), c.expected) << c.what;
+  }
+}
+
+TEST_F(EnterpriseSettingsTest, NonAsciiTextIsConvertedToUtf8) {
+  StoreText(HKEY_LOCAL_MACHINE, L"Stra\u00DFe \u65E5\u672C \U0001F389");
+  EXPECT_EQ(ReadEnterpriseSettings(), "Stra\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The reader loops over a real Windows pipe.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel/frame.h"
+#include "channel/stdio_channel_win.h"
+
+namespace {
+
+struct Posted {
+  UINT message;
+  std::string body;
+  LPARAM value;
+};
+
+class ReadLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(::CreatePipe(&readEnd_, &writeEnd_, nullptr, 1 << 20));
+    state_.input = readEnd_;
+    state_.stopEvent.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    state_.receiver = 1234;
+    state_.post = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+      EXPECT_EQ(wParam, 1234u);
+      std::lock_guard<std::mutex> lock(mutex_);
+      Posted p{message, "", lParam};
+      if (message == WM_NM_RECEIVED) {
+        std::unique_ptr<std::string> body(reinterpret_cast<std::string*>(lParam));
+        p.body = *body;
+      }
+      posted_.push_back(p);
+      return true;
+    };
+  }
+  void TearDown() override {
+    if (writeEnd_ != nullptr) ::CloseHandle(writeEnd_);
+    ::CloseHandle(readEnd_);
+  }
+  void Write(const std::string& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writeEnd_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+  }
+  void CloseWriteEnd() {
+    ::CloseHandle(writeEnd_);
+    writeEnd_ = nullptr;
+  }
+  std::vector<Posted> Snapshot() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return posted_;
+  }
+  bool WaitForPosts(size_t count, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 5) {
+      if (Snapshot().size() >= count) return true;
+      ::Sleep(5);
+    }
+    return false;
+  }
+
+  HANDLE readEnd_ = nullptr;
+  HANDLE writeEnd_ = nullptr;
+  ReaderState state_;
+  std::mutex mutex_;
+  std::vector<Posted> posted_;
+};
+
+TEST_F(ReadLoopTest, PollingLoopPostsFramesInOrderAndEndsWhenTheWriterCloses) {
+  std::thread reader([this] { PollingReadLoop(state_); });
+  Write(EncodeFrame("one") + EncodeFrame("two"));
+  ASSERT_TRUE(WaitForPosts(2, 5000));
+  ::Sleep(50);  // a few empty polls in between
+  Write(EncodeFrame("three"));
+  ASSERT_TRUE(WaitForPosts(3, 5000));
+  CloseWriteEnd();
+  reader.join();
+  auto posted = Snapshot();
+  ASSERT_EQ(posted.size(), 4u);
+  EXPECT_EQ(posted[0].body, "one");
+  EXPECT_EQ(posted[1].body, "two");
+  EXPECT_EQ(posted[2].body, "three");
+  EXPECT_EQ(posted[3].message, WM_NM_CLOSED);
+}
+
+TEST_F(ReadLoopTest, PollingLoopReadsAFrameThatArrivesInPieces) {
+  std::thread reader([this] { PollingReadLoop(state_); });
+  std::string frame = EncodeFrame("{\"type\":\"PING\"}");
+  Write(frame.substr(0, 2));
+  ::Sleep(30);
+  Write(frame.substr(2, 7));
+  ::Sleep(30);
+  Write(frame.substr(9));
+  ASSERT_TRUE(WaitForPosts(1, 5000));
+  CloseWriteEnd();
+  reader.join();
+  auto posted = Snapshot();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].body, "{\"type\":\"PING\"}");
+}
+
+TEST_F(ReadLoopTest, PollingLoopStopsWithinOneWaitOfTheStopEvent) {
+  std::thread reader([this] { PollingReadLoop(state_); });
+  ::Sleep(50);
+  ::SetEvent(state_.stopEvent.Get());
+  reader.join();  // would hang if the stop were not seen
+  auto posted = Snapshot();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, WM_NM_CLOSED);
+}
+
+TEST_F(ReadLoopTest, BlockingLoopLeavesTheBodyUnreadOnceStopped) {
+  std::thread reader([this] { BlockingReadLoop(state_); });
+  Write(EncodeFrame("first"));
+  ASSERT_TRUE(WaitForPosts(1, 5000));
+  ::SetEvent(state_.stopEvent.Get());
+  Write(EncodeFrame("second"));
+  reader.join();
+  auto posted = Snapshot();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].body, "first");
+  EXPECT_EQ(posted[1].message, WM_NM_CLOSED);
+  DWORD available = 0;
+  ASSERT_TRUE(::PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(available, 6u) << "the body of the frame after the stop stays in the pipe";
+}
+
+TEST_F(ReadLoopTest, OversizedFrameIsReportedAndTheNextOneRead) {
+  std::thread reader([this] { BlockingReadLoop(state_); });
+  const uint32_t length = MAX_INCOMING_FRAME + 1;
+  std::string announced = EncodeFrame("");
+  EncodeLength(length, reinterpret_cast<unsigned char*>(announced.data()));
+  Write(announced);
+  std::string chunk(1 << 20, 'x');
+  uint32_t left = length;
+  while (left > 0) {
+    uint32_t part = left < chunk.size() ? left : static_cast<uint32_t>(chunk.size());
+    Write(chunk.substr(0, part));
+    left -= part;
+  }
+  Write(EncodeFrame("after"));
+  CloseWriteEnd();
+  reader.join();
+  auto posted = Snapshot();
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[0].message, WM_NM_DROPPED);
+  EXPECT_EQ(static_cast<uint32_t>(posted[0].value), length);
+  EXPECT_EQ(posted[1].body, "after");
+  EXPECT_EQ(posted[2].message, WM_NM_CLOSED);
+}
+
+}  // namespace
