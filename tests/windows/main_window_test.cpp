@@ -63,10 +63,12 @@ class RunningHost {
     if (!ReadAll(body.data(), body.size())) return "";
     return body;
   }
-  HWND MainWindow() const {
-    Search search = {processId_, nullptr};
-    ::EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+  HWND MainWindow() const { return TopLevelWindowOfClass(L"HELPER"); }
+  HWND MessageBoxWindow() const { return TopLevelWindowOfClass(L"#32770"); }
+  DWORD BytesWaiting() const {
+    DWORD available = 0;
+    ::PeekNamedPipe(fromHost_.Get(), nullptr, 0, nullptr, &available, nullptr);
+    return available;
   }
   DWORD WaitForExit() {
     if (::WaitForSingleObject(process_.Get(), 20000) != WAIT_OBJECT_0) return STILL_ACTIVE;
@@ -79,19 +81,25 @@ class RunningHost {
  private:
   struct Search {
     DWORD processId;
+    const wchar_t* className;
     HWND found;
   };
-  static BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM param) {
+  static BOOL CALLBACK FindWindowOfClass(HWND hwnd, LPARAM param) {
     auto* search = reinterpret_cast<Search*>(param);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
     wchar_t className[64] = L"";
     ::GetClassNameW(hwnd, className, 64);
-    if (owner == search->processId && std::wstring(className) == L"HELPER") {
+    if (owner == search->processId && std::wstring(className) == search->className) {
       search->found = hwnd;
       return FALSE;
     }
     return TRUE;
+  }
+  HWND TopLevelWindowOfClass(const wchar_t* className) const {
+    Search search = {processId_, className, nullptr};
+    ::EnumWindows(FindWindowOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
   }
 
   bool ReadAll(void* buffer, size_t size) {
@@ -164,6 +172,31 @@ TEST_F(MainWindowTest, FileExitEndsTheHostWithCodeZero) {
   HWND window = host.MainWindow();
   ASSERT_NE(window, nullptr);
   ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
+  EXPECT_EQ(host.WaitForExit(), 0u);
+}
+
+TEST_F(MainWindowTest, DebugAttachHoldsStartUpUntilTheMessageBoxIsDismissed) {
+  const DWORD one = 1;
+  CRegKey key;
+  ASSERT_EQ(key.Create(HKEY_CURRENT_USER, SETTINGS_KEY), ERROR_SUCCESS);
+  ASSERT_EQ(key.SetDword(L"DebugAttach", one), ERROR_SUCCESS);
+  RunningHost host;
+  ASSERT_TRUE(host.Started());
+  HWND box = nullptr;
+  for (int i = 0; i < 400 && box == nullptr; ++i) {
+    ::Sleep(25);
+    box = host.MessageBoxWindow();
+  }
+  ASSERT_NE(box, nullptr) << "no message box appeared";
+  wchar_t text[64] = L"";
+  ::GetDlgItemTextW(box, 0xFFFF, text, 64);
+  EXPECT_STREQ(text, L"Attach Debugger");
+  ::Sleep(200);
+  EXPECT_EQ(host.BytesWaiting(), 0u) << "nothing is written before the box is dismissed";
+  EXPECT_EQ(host.MainWindow(), nullptr);
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(host.ReadFrame(), "{\n   \"type\" : \"READY\"\n}\n");
+  host.CloseInput();
   EXPECT_EQ(host.WaitForExit(), 0u);
 }
 
