@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "commands/compat_mode.h"
 #include "commands/enterprise_settings.h"
 #include "commands/message_members.h"
+#include "config/feature_control.h"
 #include "host/dep_policy.h"
 #include "install/version.h"
 
@@ -11,7 +13,9 @@
 const CNMHandler::Command CNMHandler::COMMANDS[] = {
     {"CHECK_VERSION", &CNMHandler::OnCheckVersion},
     {"PING", &CNMHandler::OnPing},
+    {"INITREGISTRY", &CNMHandler::OnInitRegistry},
     {"OPTIONS", &CNMHandler::OnOptions},
+    {"SET_COMPAT_MODE", &CNMHandler::OnSetCompatMode},
     {"SHOW_IE_OPTIONS", &CNMHandler::OnShowIeOptions},
     {"GET_ENTERPRISE_SETTINGS", &CNMHandler::OnGetEnterpriseSettings},
 };
@@ -60,8 +64,15 @@ void CNMHandler::OnCheckVersion(const Json::Value& message) {
 
 void CNMHandler::OnPing(const Json::Value&) { SendType("PONG"); }
 
+void CNMHandler::OnInitRegistry(const Json::Value&) { WriteFeatureControls(); }
+
 void CNMHandler::OnOptions(const Json::Value& message) {
   StoreOptions(HasMember(message, "options") ? message["options"] : Json::Value());
+}
+
+void CNMHandler::OnSetCompatMode(const Json::Value& message) {
+  std::optional<int32_t> mode = RequestedCompatMode(message);
+  if (mode) SetEmulationMode(*mode);
 }
 
 void CNMHandler::OnShowIeOptions(const Json::Value&) {}

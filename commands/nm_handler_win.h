@@ -32,7 +32,9 @@ class CNMHandler : public CNativeMessagingHelper {
  private:
   void OnCheckVersion(const Json::Value& message);
   void OnPing(const Json::Value& message);
+  void OnInitRegistry(const Json::Value& message);
   void OnOptions(const Json::Value& message);
+  void OnSetCompatMode(const Json::Value& message);
   void OnShowIeOptions(const Json::Value& message);
   void OnGetEnterpriseSettings(const Json::Value& message);
 

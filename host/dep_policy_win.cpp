@@ -1,5 +1,34 @@
 #include "host/dep_policy.h"
 
-// The DEP decision is not made yet: every "OPTIONS" lands here and changes
-// nothing about the process.
-void ApplyDepPolicy(bool, bool) {}
+#include "host/dep_decision.h"
+#include "host/dep_policy_win.h"
+#include "host/thunk_handler_win.h"
+
+void ApplyDepPolicyWith(const DepFunctions& functions, bool enableDep, bool enableAtlDep) {
+  if (functions.getProcessDepPolicy == nullptr || functions.getSystemDepPolicy == nullptr ||
+      functions.setProcessDepPolicy == nullptr)
+    return;
+  int systemPolicy = functions.getSystemDepPolicy();
+  DWORD flags = 0;
+  BOOL permanent = FALSE;
+  // Only the permanent indication matters; a failed query leaves it false.
+  functions.getProcessDepPolicy(::GetCurrentProcess(), &flags, &permanent);
+  DepAction action = DecideDepAction(static_cast<uint32_t>(systemPolicy), permanent != FALSE, enableDep, enableAtlDep);
+  if (action.installThunkHandler && functions.installThunkHandler != nullptr) functions.installThunkHandler();
+  if (action.setProcessPolicy) functions.setProcessDepPolicy(action.flags);
+}
+
+void ApplyDepPolicy(bool enableDep, bool enableAtlDep) {
+  // Kernel32 stays loaded for the life of the process; the reference is kept.
+  HMODULE kernel = ::LoadLibraryW(L"Kernel32.dll");
+  if (kernel == nullptr) return;
+  DepFunctions functions;
+  functions.getProcessDepPolicy =
+      reinterpret_cast<DepFunctions::GetProcessDepPolicyFn>(::GetProcAddress(kernel, "GetProcessDEPPolicy"));
+  functions.getSystemDepPolicy =
+      reinterpret_cast<DepFunctions::GetSystemDepPolicyFn>(::GetProcAddress(kernel, "GetSystemDEPPolicy"));
+  functions.setProcessDepPolicy =
+      reinterpret_cast<DepFunctions::SetProcessDepPolicyFn>(::GetProcAddress(kernel, "SetProcessDEPPolicy"));
+  functions.installThunkHandler = InstallThunkHandler;
+  ApplyDepPolicyWith(functions, enableDep, enableAtlDep);
+}

@@ -1,0 +1,9 @@
+#include "commands/compat_mode.h"
+
+#include "commands/message_members.h"
+
+std::optional<int32_t> RequestedCompatMode(const Json::Value& message) {
+  if (!HasMember(message, "newMode")) return 0;
+  if (!message["newMode"].isInt()) return std::nullopt;
+  return Int32Member(message, "newMode", 0);
+}
