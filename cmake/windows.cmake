@@ -48,7 +48,7 @@ if(WIN_TEST_SOURCES)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     add_test(NAME windows
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run windows-tests
-              $<TARGET_FILE:windows_tests> --gtest_output=xml:${CMAKE_BINARY_DIR}/results/windows.xml)
+              $<TARGET_FILE:windows_tests> --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/results/windows.xml)
   endif()
 endif()
 
