@@ -1,5 +1,6 @@
-// Feature-control and emulation-mode values as the extension sets them, seen
-// in the registry of the host's prefix afterwards. Neither command replies.
+// The commands that configure the host and the browser control: feature-control
+// and emulation-mode values, seen in the registry of the host's prefix
+// afterwards, and the DEP switches of "OPTIONS". None of them replies.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,7 +45,7 @@ using RegistryDump = std::map<std::string, std::map<std::string, std::string>>;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-class FeatureControlTest : public ::testing::Test {
+class ConfigCommandsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { prefix_ = new WinePrefix("e2e-config"); }
   static void TearDownTestSuite() {
@@ -114,9 +115,9 @@ class FeatureControlTest : public ::testing::Test {
   int sent_ = 0;
 };
 
-WinePrefix* FeatureControlTest::prefix_ = nullptr;
+WinePrefix* ConfigCommandsTest::prefix_ = nullptr;
 
-TEST_F(FeatureControlTest, InitRegistrySwitchesOnEveryFeatureAndNothingElse) {
+TEST_F(ConfigCommandsTest, InitRegistrySwitchesOnEveryFeatureAndNothingElse) {
   Reg("add " + Quoted(ROOT) + " /f");
   Reg("add " + Quoted(ROOT) + " /v other.exe /t REG_DWORD /d 9 /f");
   SendWithoutReply(R"({"type":"INITREGISTRY","_callId":1})");
@@ -142,13 +143,13 @@ TEST_F(FeatureControlTest, InitRegistrySwitchesOnEveryFeatureAndNothingElse) {
   EXPECT_EQ(Dump(ROOT), expected);
 }
 
-TEST_F(FeatureControlTest, InitRegistryWithoutTheRootCreatesNothing) {
+TEST_F(ConfigCommandsTest, InitRegistryWithoutTheRootCreatesNothing) {
   Reg("add " + Quoted("HKCU\\SOFTWARE\\Microsoft\\Internet Explorer\\Main") + " /f");
   SendWithoutReply(R"({"type":"INITREGISTRY","_callId":"x"})");
   EXPECT_FALSE(Dump(ROOT).has_value()) << "the feature-control root was created";
 }
 
-TEST_F(FeatureControlTest, CompatModeStoresTheNumberAsADword) {
+TEST_F(ConfigCommandsTest, CompatModeStoresTheNumberAsADword) {
   Reg("add " + Quoted(EMULATION_KEY) + " /f");
   struct Case {
     const char* message;
@@ -169,7 +170,7 @@ TEST_F(FeatureControlTest, CompatModeStoresTheNumberAsADword) {
   }
 }
 
-TEST_F(FeatureControlTest, CompatModeThatIsNotANumberLeavesTheStoredMode) {
+TEST_F(ConfigCommandsTest, CompatModeThatIsNotANumberLeavesTheStoredMode) {
   Reg("add " + Quoted(EMULATION_KEY) + " /f");
   SendWithoutReply(R"({"type":"SET_COMPAT_MODE","newMode":10000})");
   for (const char* member : {R"("11001")", R"({"mode":11001})", "[11001]", "null", "true", "1.5", "4294967296"}) {
@@ -179,12 +180,21 @@ TEST_F(FeatureControlTest, CompatModeThatIsNotANumberLeavesTheStoredMode) {
   }
 }
 
-TEST_F(FeatureControlTest, CompatModeWithoutTheEmulationKeyCreatesNothing) {
+TEST_F(ConfigCommandsTest, CompatModeWithoutTheEmulationKeyCreatesNothing) {
   Reg("add " + Quoted(ROOT) + " /f");
   SendWithoutReply(R"({"type":"SET_COMPAT_MODE","newMode":11001,"_callId":4})");
   std::optional<RegistryDump> dump = Dump(ROOT);
   ASSERT_TRUE(dump);
   EXPECT_EQ(*dump, (RegistryDump{{"", {DEFAULT_OF_REG_ADD}}}));
+}
+
+TEST_F(ConfigCommandsTest, DepSwitchesInEveryCombinationGetNoReply) {
+  // The DEP decision runs against the real platform functions at each of these.
+  for (const char* options : {"{}", R"({"enable-dep":false})", R"({"enable-atl-dep":false})",
+                              R"({"enable-dep":false,"enable-atl-dep":false})", R"({"enable-dep":true,"enable-atl-dep":true})"}) {
+    SendWithoutReply(std::string(R"({"type":"OPTIONS","_callId":9,"options":)") + options + "}");
+  }
+  SendWithoutReply(R"({"type":"OPTIONS"})");
 }
 
 }  // namespace
