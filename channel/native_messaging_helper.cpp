@@ -40,12 +40,14 @@ CNativeMessagingHelper::CNativeMessagingHelper(IFrameWriter& output) : output_(o
 
 CNativeMessagingHelper::~CNativeMessagingHelper() = default;
 
-void CNativeMessagingHelper::ProcessText(const std::string& text) {
+void CNativeMessagingHelper::ProcessText(std::string text) {
   Json::Value root;
   bool parsed = false;
   try {
     Json::Reader reader;
-    parsed = reader.parse(text, root, true);
+    // The range form: the string form first copies the whole body into the
+    // reader, one more body's worth of memory for every frame.
+    parsed = reader.parse(text.data(), text.data() + text.size(), root, true);
   } catch (const std::exception&) {
     parsed = false;  // the parser's own limits (nesting depth) count as bad JSON
   }
@@ -53,6 +55,9 @@ void CNativeMessagingHelper::ProcessText(const std::string& text) {
     SendDebugLog(InvalidJsonText(text));
     return;
   }
+  // The text is done with: free it before handling, which may copy large
+  // parts of the message.
+  std::string().swap(text);
   // Nothing a message carries may end the host: an error while handling it is
   // reported and the channel goes on.
   std::string failure;

@@ -20,7 +20,9 @@ class CNativeMessagingHelper {
   CNativeMessagingHelper(const CNativeMessagingHelper&) = delete;
   CNativeMessagingHelper& operator=(const CNativeMessagingHelper&) = delete;
 
-  virtual void ProcessText(const std::string& text);
+  // Takes the body over, so that it can be freed once parsed: handling a
+  // large message then needs no room for its text as well.
+  virtual void ProcessText(std::string text);
   virtual void HandleMessage(const Json::Value& message);
   virtual void OnChannelClosed();
 

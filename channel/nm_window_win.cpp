@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "channel/native_messaging_helper.h"
 
@@ -14,7 +15,7 @@ LRESULT CALLBACK NMWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_NM_RECEIVED: {
       std::unique_ptr<std::string> body(reinterpret_cast<std::string*>(lParam));
-      if (receiver != nullptr && body) receiver->ProcessText(*body);
+      if (receiver != nullptr && body) receiver->ProcessText(std::move(*body));
       return 0;
     }
     case WM_NM_CLOSED:

@@ -110,6 +110,15 @@ TEST_F(EnvelopeTest, EveryJsonRootIsHandedOnAndTrailingTextIgnored) {
   EXPECT_TRUE(out.frames.empty());
 }
 
+TEST_F(EnvelopeTest, TheWholeBodyIsParsedEvenPastARawNul) {
+  std::string callId;
+  helper.onMessage = [&](const Json::Value& message) { callId = message["_callId"].asString(); };
+  const char text[] = "{\"type\":\"X\",\"_callId\":\"a\0b\"}";
+  helper.ProcessText(std::string(text, sizeof text - 1));
+  EXPECT_TRUE(out.frames.empty()) << "the body was cut at its NUL";
+  EXPECT_EQ(callId, std::string("a\0b", 3));
+}
+
 TEST_F(EnvelopeTest, AnErrorWhileHandlingIsContainedToThatMessage) {
   helper.onMessage = [&](const Json::Value& message) {
     if (message["type"] == "BAD") message["n"].asInt();  // raises a conversion error
