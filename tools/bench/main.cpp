@@ -40,7 +40,7 @@ constexpr milliseconds REPLY_TIMEOUT(10000);
 constexpr milliseconds LARGE_FRAME_TIMEOUT(300000);
 constexpr int WARM_UP_STARTS = 2;
 constexpr int WARM_UP_ROUND_TRIPS = 200;
-constexpr int ROUND_TRIP_REPEATS = 3;
+constexpr int ROUND_TRIP_REPEATS = 5;
 constexpr int PIPELINE_DEPTH = 64;
 
 struct Options {
