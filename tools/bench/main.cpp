@@ -74,13 +74,6 @@ std::string ExeOf(const std::vector<std::string>& command) {
   return exe;
 }
 
-std::string FrameOf(const std::string& body) {
-  uint32_t n = static_cast<uint32_t>(body.size());
-  std::string frame = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                       static_cast<char>(n >> 24)};
-  return frame + body;
-}
-
 Json::Value ParseJson(const std::string& body) {
   Json::Value value;
   Json::CharReaderBuilder builder;
@@ -171,7 +164,7 @@ double RoundTripsPerSecond(HostProcess& process, const Target& target, int count
   long long firstId = nextId;
   long long sent = 0, answered = 0;
   auto send = [&] {
-    if (!process.SendRaw(FrameOf(PingBody(nextId++)))) throw std::runtime_error(target.label + ": input closed");
+    if (!process.Send(PingBody(nextId++))) throw std::runtime_error(target.label + ": input closed");
     ++sent;
   };
   auto begin = Clock::now();
@@ -266,13 +259,13 @@ LargeFrameFigures MeasureLargeFrame(const Target& target, const std::string& bod
 
     const std::string ping = PingBody(1);
     auto begin = Clock::now();
-    if (!process->SendRaw(FrameOf(body))) throw std::runtime_error(target.label + ": input closed");
+    if (!process->Send(body)) throw std::runtime_error(target.label + ": input closed");
     if (target.echoes) {
       std::string back = ReadFrameOrThrow(*process, target, LARGE_FRAME_TIMEOUT, "the large frame back");
       times.push_back(Seconds(Clock::now() - begin));
       if (back != body) throw std::runtime_error(target.label + ": the large frame came back changed");
     } else {
-      if (!process->SendRaw(FrameOf(ping))) throw std::runtime_error(target.label + ": input closed");
+      if (!process->Send(ping)) throw std::runtime_error(target.label + ": input closed");
       std::string reply = ReadFrameOrThrow(*process, target, LARGE_FRAME_TIMEOUT, "the PONG after the large frame");
       times.push_back(Seconds(Clock::now() - begin));
       CheckReply(target, reply, 1);  // anything before the PONG (a DEBUG_LOG) is a failure

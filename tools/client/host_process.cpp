@@ -81,7 +81,10 @@ bool HostProcess::Send(const std::string& body) {
   uint32_t n = static_cast<uint32_t>(body.size());
   char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
                     static_cast<char>(n >> 24)};
-  return SendRaw(std::string(length, 4)) && SendRaw(body);
+  // One write, as Chrome sends a message: the length and the body together.
+  std::string frame(length, 4);
+  frame += body;
+  return SendRaw(frame);
 }
 
 bool HostProcess::SendRaw(const std::string& bytes) {
