@@ -30,7 +30,7 @@ enum class ReadOutcome { Continue, Stop };
 ReadOutcome ReadAndPostFrame(ReaderState& state, IByteSource& source, bool stopAfterLength) {
   FrameHeader header = ReadFrameLength(source);
   if (header.status == FrameStatus::Ended) return ReadOutcome::Stop;
-  if (stopAfterLength && StopRequested(state, 0)) return ReadOutcome::Stop;
+  if (stopAfterLength && state.stopping.load()) return ReadOutcome::Stop;
   std::string* body = nullptr;
   switch (ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, &body)) {
     case FrameStatus::Body:
@@ -62,6 +62,11 @@ DWORD WINAPI ReaderThreadProc(void* parameter) {
 }
 
 }  // namespace
+
+void RequestStop(ReaderState& state) {
+  state.stopping.store(true);
+  ::SetEvent(state.stopEvent.Get());
+}
 
 void BlockingReadLoop(ReaderState& state) {
   HandleByteSource source(state.input);
@@ -131,7 +136,7 @@ void StdioChannel::Stop() {
     // A synchronous read on a pipe may hold up CloseHandle; cancel it first.
     ::CancelSynchronousIo(readerThread_.Get());
     readerThread_.Close();
-    ::SetEvent(reader_->stopEvent.Get());
+    RequestStop(*reader_);
     // The reader works on its own copy of the handle value.
     if (reader_->input != INVALID_HANDLE_VALUE && reader_->input != nullptr) ::CloseHandle(reader_->input);
   }

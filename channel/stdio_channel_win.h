@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,10 +16,18 @@
 struct ReaderState {
   HANDLE input = INVALID_HANDLE_VALUE;  // closed by the channel at shutdown
   CHandle stopEvent;
+  // Set together with stopEvent. The blocking loop looks at it between every
+  // length and body, where asking the event would cost a server round trip
+  // per frame under Wine.
+  std::atomic<bool> stopping{false};
   // Hands one event to the window thread; false if it could not be posted.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> post;
   WPARAM receiver = 0;  // passed along with each post, never dereferenced here
 };
+
+// Asks the loops to stop: the blocking one after the next length, the
+// polling one within one wait.
+void RequestStop(ReaderState& state);
 
 // Both loops end by posting WM_NM_CLOSED.
 void BlockingReadLoop(ReaderState& state);

@@ -32,6 +32,15 @@ target_link_libraries(vantolo_win PUBLIC vantolo_core ${WIN_LIBS})
 add_executable(vantolohelper WIN32 ${CMAKE_SOURCE_DIR}/host/main_win.cpp ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)
 target_link_libraries(vantolohelper vantolo_win)
 set_target_properties(vantolohelper PROPERTIES OUTPUT_NAME vantolohelper)
+# The debug information goes into vantolohelper.exe.debug beside the exe (found
+# through its debug link): Wine reads an exe's debug sections in full at every
+# start, which doubles the host's start-up time.
+add_custom_command(TARGET vantolohelper POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:vantolohelper> $<TARGET_FILE:vantolohelper>.debug
+  COMMAND ${CMAKE_STRIP} --strip-debug $<TARGET_FILE:vantolohelper>
+  COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:vantolohelper>.debug $<TARGET_FILE:vantolohelper>
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:vantolohelper>
+  VERBATIM)
 
 # GoogleTest from the sources Debian installs.
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)

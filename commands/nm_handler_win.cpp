@@ -67,7 +67,11 @@ void CNMHandler::OnPing(const Json::Value&) { SendType("PONG"); }
 void CNMHandler::OnInitRegistry(const Json::Value&) { WriteFeatureControls(); }
 
 void CNMHandler::OnOptions(const Json::Value& message) {
-  StoreOptions(HasMember(message, "options") ? message["options"] : Json::Value());
+  if (HasMember(message, "options")) {
+    StoreOptions(message["options"]);
+  } else {
+    StoreOptions(Json::Value());
+  }
 }
 
 void CNMHandler::OnSetCompatMode(const Json::Value& message) {

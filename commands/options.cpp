@@ -3,7 +3,13 @@
 #include "commands/message_members.h"
 
 DepSwitches Options::Store(const Json::Value& value) {
-  options_ = value.isObject() ? value : Json::Value();
+  // Not a ?: between the reference and a temporary, which would copy a
+  // large options object twice.
+  if (value.isObject()) {
+    options_ = value;
+  } else {
+    options_ = Json::Value();
+  }
   DepSwitches switches;
   if (options_.isObject()) {
     if (options_.isMember("enable-dep")) switches.enableDep = BoolValue(options_["enable-dep"], true);

@@ -188,8 +188,12 @@ TEST_F(MainWindowTest, DebugAttachHoldsStartUpUntilTheMessageBoxIsDismissed) {
     box = host.MessageBoxWindow();
   }
   ASSERT_NE(box, nullptr) << "no message box appeared";
+  // The box may be found before its text is set.
   wchar_t text[64] = L"";
-  ::GetDlgItemTextW(box, 0xFFFF, text, 64);
+  for (int i = 0; i < 200 && text[0] == L'\0'; ++i) {
+    ::Sleep(10);
+    ::GetDlgItemTextW(box, 0xFFFF, text, 64);
+  }
   EXPECT_STREQ(text, L"Attach Debugger");
   ::Sleep(200);
   EXPECT_EQ(host.BytesWaiting(), 0u) << "nothing is written before the box is dismissed";

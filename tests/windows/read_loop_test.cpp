@@ -106,7 +106,7 @@ TEST_F(ReadLoopTest, PollingLoopReadsAFrameThatArrivesInPieces) {
 TEST_F(ReadLoopTest, PollingLoopStopsWithinOneWaitOfTheStopEvent) {
   std::thread reader([this] { PollingReadLoop(state_); });
   ::Sleep(50);
-  ::SetEvent(state_.stopEvent.Get());
+  RequestStop(state_);
   reader.join();  // would hang if the stop were not seen
   auto posted = Snapshot();
   ASSERT_EQ(posted.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(ReadLoopTest, BlockingLoopLeavesTheBodyUnreadOnceStopped) {
   std::thread reader([this] { BlockingReadLoop(state_); });
   Write(EncodeFrame("first"));
   ASSERT_TRUE(WaitForPosts(1, 5000));
-  ::SetEvent(state_.stopEvent.Get());
+  RequestStop(state_);
   Write(EncodeFrame("second"));
   reader.join();
   auto posted = Snapshot();
