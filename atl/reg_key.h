@@ -48,6 +48,21 @@ class CRegKey {
     if (type != REG_DWORD || size != sizeof value) return std::nullopt;
     return value;
   }
+  // The value when it is a REG_SZ or REG_EXPAND_SZ that fits in `maxUnits`
+  // UTF-16 units including its terminating NUL, and ends with that NUL.
+  std::optional<std::wstring> QueryString(const wchar_t* name, DWORD maxUnits) const {
+    std::wstring buffer(maxUnits, L'\0');
+    DWORD type = 0;
+    DWORD bytes = maxUnits * sizeof(wchar_t);
+    if (::RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
+        ERROR_SUCCESS)
+      return std::nullopt;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
+    if (bytes == 0 || bytes % sizeof(wchar_t) != 0) return std::nullopt;
+    DWORD units = bytes / sizeof(wchar_t);
+    if (buffer[units - 1] != L'\0') return std::nullopt;
+    return std::wstring(buffer.c_str());
+  }
   LONG SetDword(const wchar_t* name, DWORD value) {
     return ::RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   }

@@ -51,7 +51,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 enable_testing()
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/windows/*.cpp")
 if(WIN_TEST_SOURCES)
-  add_executable(windows_tests ${WIN_TEST_SOURCES})
+  # The resources too: the installation tests load the manifest template.
+  add_executable(windows_tests ${WIN_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)
   target_include_directories(windows_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(windows_tests vantolo_win gtest gtest_main)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")

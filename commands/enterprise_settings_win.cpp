@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <vector>
-
 #include "atl/reg_key.h"
 #include "atl/text_conversion.h"
 #include "commands/enterprise_settings.h"
@@ -22,16 +20,6 @@ std::string ReadEnterpriseSettings() {
       key.Open(HKEY_CURRENT_USER, POLICY_KEY, KEY_READ) != ERROR_SUCCESS) {
     return std::string();
   }
-  std::vector<wchar_t> buffer(MAX_UNITS);
-  DWORD type = 0;
-  DWORD bytes = MAX_UNITS * sizeof(wchar_t);
-  if (::RegQueryValueExW(key.Get(), POLICY_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
-      ERROR_SUCCESS) {
-    return std::string();
-  }
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::string();
-  if (bytes == 0 || bytes % sizeof(wchar_t) != 0) return std::string();
-  DWORD units = bytes / sizeof(wchar_t);
-  if (buffer[units - 1] != L'\0') return std::string();
-  return WideToUtf8(std::wstring(buffer.data()));
+  std::optional<std::wstring> text = key.QueryString(POLICY_VALUE, MAX_UNITS);
+  return text ? WideToUtf8(*text) : std::string();
 }

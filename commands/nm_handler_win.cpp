@@ -7,12 +7,14 @@
 #include "commands/message_members.h"
 #include "config/feature_control.h"
 #include "host/dep_policy.h"
+#include "install/self_updater.h"
 #include "install/version.h"
 
 // Tested in this order; a type matches at most one row.
 const CNMHandler::Command CNMHandler::COMMANDS[] = {
     {"CHECK_VERSION", &CNMHandler::OnCheckVersion},
     {"PING", &CNMHandler::OnPing},
+    {"UPGRADE", &CNMHandler::OnUpgrade},
     {"INITREGISTRY", &CNMHandler::OnInitRegistry},
     {"OPTIONS", &CNMHandler::OnOptions},
     {"SET_COMPAT_MODE", &CNMHandler::OnSetCompatMode},
@@ -63,6 +65,13 @@ void CNMHandler::OnCheckVersion(const Json::Value& message) {
 }
 
 void CNMHandler::OnPing(const Json::Value&) { SendType("PONG"); }
+
+void CNMHandler::OnUpgrade(const Json::Value& message) {
+  SelfUpdater updater;
+  int32_t result = updater.Install(StringMember(message, "fileContent"), StringMember(message, "manifestContent"),
+                                   StringMember(message, "version"));
+  SendType(result >= 0 ? "OK" : "E_UPGRADE_FAILED");
+}
 
 void CNMHandler::OnInitRegistry(const Json::Value&) { WriteFeatureControls(); }
 

@@ -32,6 +32,7 @@ class CNMHandler : public CNativeMessagingHelper {
  private:
   void OnCheckVersion(const Json::Value& message);
   void OnPing(const Json::Value& message);
+  void OnUpgrade(const Json::Value& message);
   void OnInitRegistry(const Json::Value& message);
   void OnOptions(const Json::Value& message);
   void OnSetCompatMode(const Json::Value& message);

@@ -1,11 +1,15 @@
 #pragma once
+#include "install/self_updater.h"
 
 // The installation check of every start: old version folders removed, the
-// installation checked and repaired. Lives until the host exits.
+// installation checked and, when anything is missing, repaired. Lives until
+// the host exits.
 class StartupInstallation {
  public:
   StartupInstallation();
-  ~StartupInstallation();
   StartupInstallation(const StartupInstallation&) = delete;
   StartupInstallation& operator=(const StartupInstallation&) = delete;
+
+ private:
+  SelfUpdater updater_;
 };

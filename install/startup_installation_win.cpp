@@ -1,6 +1,7 @@
 #include "install/startup_installation.h"
 
-// Self-installation does not exist yet: the host runs from where it was
-// started and registers nothing.
-StartupInstallation::StartupInstallation() = default;
-StartupInstallation::~StartupInstallation() = default;
+// Failures are not looked at: the host starts in every case.
+StartupInstallation::StartupInstallation() {
+  updater_.RemoveOldVersions();
+  if (!updater_.IsInstalled()) updater_.Install(std::nullopt, std::nullopt, std::nullopt);
+}

@@ -1,0 +1,51 @@
+#include "host/crash_dump_win.h"
+
+#include <dbghelp.h>
+#include <shlobj.h>
+
+#include "atl/handle.h"
+#include "install/install_paths.h"
+
+namespace {
+
+DWORD guardedThread = 0;
+LPTOP_LEVEL_EXCEPTION_FILTER outerFilter = nullptr;
+
+// MinGW has no structured-exception blocks: the unhandled-exception filter
+// takes their place. It runs on the faulting thread once no handler on its
+// stack has taken the exception, then hands it to the filter installed before
+// (the run-time library's), which leads to the system's default handling.
+LONG WINAPI GuardFilter(EXCEPTION_POINTERS* exceptionPointers) {
+  if (::GetCurrentThreadId() == guardedThread) WriteCrashDump(exceptionPointers);
+  return outerFilter != nullptr ? outerFilter(exceptionPointers) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers) {
+  wchar_t folder[MAX_PATH];
+  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    return EXCEPTION_CONTINUE_SEARCH;
+  // The install folder is not created here: without it there is no dump.
+  CHandle file(::CreateFileW(CrashDumpPathFor(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!file) return EXCEPTION_CONTINUE_SEARCH;
+  MINIDUMP_EXCEPTION_INFORMATION exception = {};
+  exception.ThreadId = ::GetCurrentThreadId();
+  exception.ExceptionPointers = exceptionPointers;
+  exception.ClientPointers = TRUE;
+  ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), MiniDumpWithDataSegs, &exception,
+                      nullptr, nullptr);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+CrashDumpGuard::CrashDumpGuard() {
+  guardedThread = ::GetCurrentThreadId();
+  outerFilter = ::SetUnhandledExceptionFilter(GuardFilter);
+}
+
+CrashDumpGuard::~CrashDumpGuard() {
+  ::SetUnhandledExceptionFilter(outerFilter);
+  outerFilter = nullptr;
+  guardedThread = 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+// Where the per-user installation lives, computed from the user's local
+// application data folder.
+
+inline constexpr wchar_t EXE_FILE_NAME[] = L"vantolohelper.exe";
+
+// The folder with one trailing backslash removed, + "\Vantolo".
+std::wstring InstallFolderFor(std::wstring localAppData);
+std::wstring ManifestPathFor(const std::wstring& installFolder);
+std::wstring VersionFolderFor(const std::wstring& installFolder, const std::wstring& version);
+std::wstring ExePathFor(const std::wstring& installFolder, const std::wstring& version);
+// "lastcrash.dmp" in the install folder.
+std::wstring CrashDumpPathFor(const std::wstring& localAppData);

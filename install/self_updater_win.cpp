@@ -1,0 +1,142 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include "atl/reg_key.h"
+#include "atl/text_conversion.h"
+#include "install/base64.h"
+#include "install/file_replace_win.h"
+#include "install/install_paths.h"
+#include "install/manifest.h"
+#include "install/self_updater.h"
+#include "install/upgrade_checks.h"
+#include "install/version.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
+constexpr wchar_t CURRENT_VERSION[] = L"CurrentVersion";
+constexpr DWORD MAX_REGISTRY_TEXT = MAX_PATH;  // units, with the terminating NUL
+
+std::optional<std::wstring> ReadUserString(const wchar_t* keyPath, const wchar_t* name) {
+  CRegKey key;
+  if (key.Open(HKEY_CURRENT_USER, keyPath, KEY_READ) != ERROR_SUCCESS) return std::nullopt;
+  return key.QueryString(name, MAX_REGISTRY_TEXT);
+}
+
+bool IsSameFile(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::optional<std::wstring> RunningExecutablePath() {
+  wchar_t path[MAX_PATH];
+  DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return std::wstring(path, length);
+}
+
+}  // namespace
+
+SelfUpdater::SelfUpdater() {
+  wchar_t folder[MAX_PATH];
+  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return;
+  installFolder = InstallFolderFor(folder);
+  manifestPath = ManifestPathFor(installFolder);
+}
+
+SelfUpdater::~SelfUpdater() = default;
+
+void SelfUpdater::UseVersionFolder(const std::wstring& version) {
+  exePath = VersionFolderFor(installFolder, version);
+  ::SHCreateDirectoryExW(nullptr, exePath.c_str(), nullptr);
+  exePath += L"\\";
+  exePath += EXE_FILE_NAME;
+}
+
+bool SelfUpdater::IsInstalled() {
+  if (installFolder.empty()) return false;
+  UseVersionFolder(Utf8ToWide(HOST_VERSION));
+  std::optional<std::wstring> currentVersion = ReadUserString(SETTINGS_KEY, CURRENT_VERSION);
+  if (!currentVersion) return false;
+  if (CompareVersions(HOST_VERSION, WideToUtf8(*currentVersion).c_str()) > 0) return false;
+  std::optional<std::wstring> registered = ReadUserString(CHROME_REGISTRATION_KEY, nullptr);
+  if (!registered || !IsExistingFile(*registered)) return false;
+  return IsExistingFile(exePath);
+}
+
+std::string SelfUpdater::LoadManifestTemplate() {
+  HMODULE module = ::GetModuleHandleW(nullptr);
+  HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(IDR_MANIFEST_TEMPLATE), L"FILE");
+  if (resource == nullptr) return std::string();
+  HGLOBAL loaded = ::LoadResource(module, resource);
+  DWORD size = ::SizeofResource(module, resource);
+  const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+  if (bytes == nullptr) return std::string();
+  return std::string(static_cast<const char*>(bytes), size);
+}
+
+int32_t SelfUpdater::Install(const std::optional<std::string>& fileContent,
+                             const std::optional<std::string>& manifestContent,
+                             const std::optional<std::string>& version) {
+  if (installFolder.empty()) return E_FAIL;
+
+  // Everything that comes from the request is checked before anything is
+  // written: a rejected request changes nothing.
+  std::string versionText = version.value_or(HOST_VERSION);
+  if (!IsAcceptableVersion(versionText)) return E_INVALIDARG;
+  std::wstring wideVersion = Utf8ToWide(versionText);
+  std::wstring targetExe = ExePathFor(installFolder, wideVersion);
+  if (targetExe.size() >= MAX_PATH) return ErrorResult(ERROR_FILENAME_EXCED_RANGE);
+
+  std::optional<std::string> newExecutable;
+  if (fileContent) {
+    newExecutable = DecodeBase64(*fileContent);
+    if (newExecutable->empty()) return E_INVALIDARG;
+  }
+
+  std::wstring source = Utf8ToWide(manifestContent ? *manifestContent : LoadManifestTemplate());
+  std::string manifest = WideToUtf8(BuildManifestText(source, !manifestContent, targetExe));
+  if (!ManifestNamesExecutable(manifest, WideToUtf8(targetExe))) return E_INVALIDARG;
+
+  std::wstring versionFolder = VersionFolderFor(installFolder, wideVersion);
+  bool folderExisted = IsExistingFolder(versionFolder);
+  UseVersionFolder(wideVersion);
+  int32_t result = PutExecutableInPlace(newExecutable);
+  if (result < 0) {
+    // Only removes the folder when it is empty, that is when this call made it.
+    if (!folderExisted) ::RemoveDirectoryW(versionFolder.c_str());
+    return result;
+  }
+  result = ReplaceFileContents(manifestPath, manifest);
+  if (result < 0) return result;
+  return Register(wideVersion);
+}
+
+// A failure counts only when no executable is left at exePath: the manifest
+// must never name a file that is not there. One already in place (the running
+// executable, which cannot be overwritten) serves.
+int32_t SelfUpdater::PutExecutableInPlace(const std::optional<std::string>& newExecutable) {
+  HRESULT result;
+  if (newExecutable) {
+    result = ReplaceFileContents(exePath, *newExecutable);
+  } else {
+    std::optional<std::wstring> running = RunningExecutablePath();
+    if (!running) return E_FAIL;
+    result = IsSameFile(*running, exePath) ? S_OK : ReplaceFileWithCopy(exePath, *running);
+  }
+  if (FAILED(result) && IsExistingFile(exePath)) return S_OK;
+  return result;
+}
+
+int32_t SelfUpdater::Register(const std::wstring& version) {
+  CRegKey chrome;
+  LONG error = chrome.Create(HKEY_CURRENT_USER, CHROME_REGISTRATION_KEY, KEY_READ | KEY_WRITE);
+  if (error == ERROR_SUCCESS) error = chrome.SetString(nullptr, manifestPath);
+  if (error != ERROR_SUCCESS) return ErrorResult(error);
+  CRegKey settings;
+  error = settings.Create(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_WRITE);
+  chrome.Close();
+  if (error == ERROR_SUCCESS) error = settings.SetString(CURRENT_VERSION, version);
+  if (error != ERROR_SUCCESS) return ErrorResult(error);
+  return S_OK;
+}

@@ -1,0 +1,56 @@
+// crash_probe [main|window|thread]: installs the host's crash guard, then
+// writes through a null pointer on the main thread ("main"), inside a window
+// procedure called by DispatchMessageW ("window"), or on a second thread
+// ("thread", which the guard does not cover).
+#include <windows.h>
+
+#include <cstring>
+
+#include "host/crash_dump_win.h"
+
+namespace {
+
+void Fault() {
+  // Volatile pointer and target: GCC drops a plain write through null.
+  volatile int* volatile target = nullptr;
+  *target = 1;
+}
+
+LRESULT CALLBACK FaultingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) Fault();
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void FaultInWindowProcedure() {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = FaultingWindowProc;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"CrashProbe";
+  ::RegisterClassW(&windowClass);
+  HWND window = ::CreateWindowExW(0, L"CrashProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr);
+  ::PostMessageW(window, WM_APP, 0, 0);
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+}
+
+DWORD WINAPI FaultingThread(void*) {
+  Fault();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CrashDumpGuard guard;
+  const char* mode = argc > 1 ? argv[1] : "main";
+  if (std::strcmp(mode, "window") == 0) {
+    FaultInWindowProcedure();
+  } else if (std::strcmp(mode, "thread") == 0) {
+    HANDLE thread = ::CreateThread(nullptr, 0, FaultingThread, nullptr, 0, nullptr);
+    ::WaitForSingleObject(thread, INFINITE);
+  } else {
+    Fault();
+  }
+  return 0;
+}
