@@ -1,0 +1,140 @@
+// The crash guard in a child process that faults on purpose: the minidump it
+// leaves, and the process still ending with the exception's code.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <filesystem>
+
+#include "atl/handle.h"
+#include "atl/reg_key.h"
+#include "atl/text_conversion.h"
+#include "install_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr wchar_t WINEDBG_KEY[] = L"Software\\Wine\\WineDbg";
+
+std::wstring ProbePath() {
+  std::wstring self = RunningExecutable();
+  return self.substr(0, self.find_last_of(L'\\') + 1) + L"crash_probe.exe";
+}
+
+struct ProbeRun {
+  DWORD exitCode = 0;
+  DWORD mainThreadId = 0;
+};
+
+// What the exception stream of a minidump names.
+struct DumpException {
+  uint32_t threadId = 0;
+  uint32_t code = 0;
+};
+
+std::optional<DumpException> ReadDumpException(const std::string& dump) {
+  if (dump.size() < sizeof(MINIDUMP_HEADER)) return std::nullopt;
+  const auto* header = reinterpret_cast<const MINIDUMP_HEADER*>(dump.data());
+  if (dump.compare(0, 4, "MDMP") != 0) return std::nullopt;
+  size_t directoryEnd = header->StreamDirectoryRva + size_t{header->NumberOfStreams} * sizeof(MINIDUMP_DIRECTORY);
+  if (directoryEnd > dump.size()) return std::nullopt;
+  const auto* directory = reinterpret_cast<const MINIDUMP_DIRECTORY*>(dump.data() + header->StreamDirectoryRva);
+  for (ULONG32 i = 0; i < header->NumberOfStreams; ++i) {
+    if (directory[i].StreamType != ExceptionStream) continue;
+    const MINIDUMP_LOCATION_DESCRIPTOR& where = directory[i].Location;
+    if (where.Rva + size_t{where.DataSize} > dump.size() || where.DataSize < sizeof(MINIDUMP_EXCEPTION_STREAM))
+      return std::nullopt;
+    const auto* stream = reinterpret_cast<const MINIDUMP_EXCEPTION_STREAM*>(dump.data() + where.Rva);
+    return DumpException{stream->ThreadId, stream->ExceptionRecord.ExceptionCode};
+  }
+  return std::nullopt;
+}
+
+class CrashDumpTest : public ::testing::Test {
+ protected:
+  CrashDumpTest() : sandbox_(Utf8ToWide(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+
+  void SetUp() override {
+    // Wine's debugger would otherwise hold a crashed process in a dialog.
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, WINEDBG_KEY), ERROR_SUCCESS);
+    savedDialogSetting_ = key.QueryDword(L"ShowCrashDialog");
+    key.SetDword(L"ShowCrashDialog", 0);
+  }
+  void TearDown() override {
+    CRegKey key;
+    key.Open(HKEY_CURRENT_USER, WINEDBG_KEY, KEY_WRITE);
+    if (savedDialogSetting_) {
+      key.SetDword(L"ShowCrashDialog", *savedDialogSetting_);
+    } else {
+      ::RegDeleteValueW(key.Get(), L"ShowCrashDialog");
+    }
+  }
+
+  // Runs the probe, which inherits this process's LOCALAPPDATA. Its output
+  // (and the crash report of Wine's debugger) goes nowhere.
+  static ProbeRun RunProbe(const wchar_t* mode) {
+    ProbeRun run;
+    std::wstring commandLine = L"\"" + ProbePath() + L"\" " + mode;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    CHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup = {sizeof startup};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.Get();
+    PROCESS_INFORMATION info = {};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &info)) {
+      ADD_FAILURE() << "cannot start " << WideToUtf8(ProbePath());
+      return run;
+    }
+    CHandle process(info.hProcess);
+    CHandle thread(info.hThread);
+    run.mainThreadId = info.dwThreadId;
+    if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process.Get(), 1);
+      ADD_FAILURE() << "the probe did not end";
+    }
+    ::GetExitCodeProcess(process.Get(), &run.exitCode);
+    return run;
+  }
+
+  std::wstring DumpPath() const { return sandbox_.InstallFolder() + L"\\lastcrash.dmp"; }
+
+  InstallSandbox sandbox_;
+  std::optional<DWORD> savedDialogSetting_;
+};
+
+TEST_F(CrashDumpTest, FaultOnTheGuardedThreadLeavesADumpNamingIt) {
+  fs::create_directories(sandbox_.InstallFolder());
+  // An older, larger file shows that the dump replaces it rather than adding to it.
+  ASSERT_TRUE(WriteFileBytes(DumpPath(), std::string(16 << 20, 'x')));
+  for (const wchar_t* mode : {L"main", L"window"}) {
+    SCOPED_TRACE(WideToUtf8(mode));
+    ProbeRun run = RunProbe(mode);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    std::string dump = ReadFileBytes(DumpPath());
+    ASSERT_GE(dump.size(), 4u);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+    EXPECT_LT(dump.size(), size_t{16} << 20);
+    std::optional<DumpException> exception = ReadDumpException(dump);
+    ASSERT_TRUE(exception.has_value());
+    EXPECT_EQ(exception->threadId, run.mainThreadId);
+    EXPECT_EQ(exception->code, static_cast<uint32_t>(EXCEPTION_ACCESS_VIOLATION));
+  }
+}
+
+TEST_F(CrashDumpTest, WithoutTheInstallFolderNothingIsWrittenAndTheProcessStillEnds) {
+  ProbeRun run = RunProbe(L"main");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_FALSE(fs::exists(sandbox_.InstallFolder()));
+}
+
+TEST_F(CrashDumpTest, OtherThreadsAreNotGuarded) {
+  fs::create_directories(sandbox_.InstallFolder());
+  ProbeRun run = RunProbe(L"thread");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_FALSE(fs::exists(DumpPath()));
+}
+
+}  // namespace
