@@ -20,6 +20,7 @@ enable_testing()
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(unit_tests vantolo_core GTest::gtest GTest::gtest_main pthread)
+target_compile_definitions(unit_tests PRIVATE VANTOLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME unit COMMAND unit_tests --gtest_output=xml:${CMAKE_BINARY_DIR}/results/unit.xml)
 
 # The client: a library for tests and benchmarks, and a command-line program.

@@ -25,9 +25,10 @@ std::wstring BuildManifestText(std::wstring text, bool builtInTemplate, const st
 
 namespace {
 
-// JsonCpp lets raw control characters through inside strings; Chrome's
-// reader does not.
-bool HasControlCharacterInString(const std::string& text) {
+// JsonCpp lets comments through outside strings and raw control characters
+// inside them; Chrome's reader takes neither.
+bool HasCharacterJsonForbids(const std::string& text) {
+  static const std::string allowedOutsideStrings = " \t\r\n{}[]:,-+.0123456789eEtrufalsn";
   bool inString = false;
   bool escaped = false;
   for (char c : text) {
@@ -42,6 +43,8 @@ bool HasControlCharacterInString(const std::string& text) {
       }
     } else if (c == '"') {
       inString = true;
+    } else if (allowedOutsideStrings.find(c) == std::string::npos) {
+      return true;
     }
   }
   return false;
@@ -50,7 +53,7 @@ bool HasControlCharacterInString(const std::string& text) {
 }  // namespace
 
 bool ManifestNamesExecutable(const std::string& text, const std::string& exePath) {
-  if (HasControlCharacterInString(text)) return false;
+  if (HasCharacterJsonForbids(text)) return false;
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   Json::Value root;
