@@ -55,7 +55,11 @@ class SelfUpdaterTest : public ::testing::Test {
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(Folder(), ignored); it != fs::recursive_directory_iterator();
          it.increment(ignored)) {
-      files[it->path().wstring()] = it->is_directory() ? std::string("<folder>") : ReadFileBytes(it->path().wstring());
+      // Size and hash: a failed comparison must not print whole executables.
+      std::string bytes = it->is_directory() ? std::string() : ReadFileBytes(it->path().wstring());
+      files[it->path().wstring()] = it->is_directory() ? std::string("<folder>")
+                                                       : std::to_string(bytes.size()) + " bytes, hash " +
+                                                             std::to_string(std::hash<std::string>()(bytes));
     }
     return files;
   }
@@ -76,7 +80,7 @@ TEST_F(SelfUpdaterTest, PathsComeFromTheLocalAppDataFolderAndNothingIsCreated) {
 
 TEST_F(SelfUpdaterTest, FirstStartCopiesRegistersAndRecordsThisBuild) {
   { StartupInstallation startup; }
-  EXPECT_EQ(ReadFileBytes(Exe()), ReadFileBytes(RunningExecutable()));
+  EXPECT_TRUE(ReadFileBytes(Exe()) == ReadFileBytes(RunningExecutable())) << "a copy of the running executable";
   // The template byte for byte, with the path escaped and nothing else changed.
   std::wstring escaped = Exe();
   std::string expected = SelfUpdater::LoadManifestTemplate();

@@ -1,0 +1,292 @@
+// Installation and "UPGRADE" as the extension and Chrome see them: the real
+// host under Wine in a prefix of its own, the files it leaves in the local
+// application data folder and the registry values Chrome reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "install/manifest.h"
+#include "wine_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string CHROME_KEY = "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\" + std::string(HOST_NAME);
+const std::string SETTINGS_KEY = "HKCU\\Software\\Vantolo";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Trim(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  size_t start = text.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// Base64 with a line break after every 76 characters, as mail encoders write it.
+std::string Base64(const std::string& bytes) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+    text += alphabet[(group >> 18) & 63];
+    text += alphabet[(group >> 12) & 63];
+    text += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
+    if (text.size() % 78 == 76) text += "\r\n";
+  }
+  return text;
+}
+
+// Size and hash: a failed comparison must not print whole executables.
+std::string Fingerprint(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+}
+
+std::string SampleExecutable() {
+  std::string bytes = "MZ";
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>((i * 37) & 0xff);
+  return bytes;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefix_ = new WinePrefix("e2e-install");
+    std::string output;
+    prefix_->Capture("cmd /c echo %LOCALAPPDATA%", output);
+    localAppData_ = Trim(output);
+    prefix_->Capture("winepath -u '" + localAppData_ + "'", output);
+    localAppDataUnix_ = Trim(output);
+  }
+  static void TearDownTestSuite() {
+    delete prefix_;
+    prefix_ = nullptr;
+  }
+
+  // Each test starts with nothing installed.
+  void SetUp() override {
+    ASSERT_FALSE(localAppData_.empty());
+    ASSERT_TRUE(fs::is_directory(localAppDataUnix_)) << localAppDataUnix_;
+    fs::remove_all(InstallFolderUnix());
+    prefix_->Run("reg delete '" + CHROME_KEY + "' /f");
+    prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v CurrentVersion /f");
+    ASSERT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
+  }
+  void TearDown() override {
+    if (host_) {
+      host_->CloseInput();
+      host_->Wait(30s);
+    }
+  }
+
+  static std::string InstallFolder() { return localAppData_ + "\\Vantolo"; }
+  static std::string ManifestPath() { return InstallFolder() + "\\vantolo_nm_manifest.json"; }
+  static std::string ExePath(const std::string& version) {
+    return InstallFolder() + "\\" + version + "\\vantolohelper.exe";
+  }
+  static fs::path InstallFolderUnix() { return fs::path(localAppDataUnix_) / "Vantolo"; }
+  static fs::path Unix(const std::string& windowsPath) {
+    if (windowsPath.compare(0, localAppData_.size(), localAppData_) != 0) return fs::path();
+    std::string rest = windowsPath.substr(localAppData_.size());
+    for (char& c : rest) c = c == '\\' ? '/' : c;
+    return fs::path(localAppDataUnix_ + rest);
+  }
+
+  // A REG_SZ value ("" for the key's default value).
+  static std::optional<std::string> RegistryValue(const std::string& key, const std::string& name) {
+    std::string output;
+    std::string which = name.empty() ? "/ve" : "/v " + name;
+    if (prefix_->Capture("reg query '" + key + "' " + which + " 2>/dev/null", output) != 0) return std::nullopt;
+    size_t type = output.find("REG_SZ");
+    if (type == std::string::npos) return std::nullopt;
+    std::string rest = output.substr(type + 6);
+    return Trim(rest.substr(0, rest.find('\n')));
+  }
+
+  void StartHost(const std::string& windowsExe = "") {
+    if (windowsExe.empty()) {
+      host_ = ::StartHost(*prefix_);
+    } else {
+      host_ = std::make_unique<HostProcess>(std::vector<std::string>{WineBinary(), windowsExe}, prefix_->Environment(),
+                                            prefix_->Path() + "/host-stderr.log");
+    }
+    ExpectReady(*host_);
+  }
+
+  // Sends `request` with a call id and returns the reply's type.
+  std::string Call(Json::Value request, int callId) {
+    request["_callId"] = callId;
+    EXPECT_TRUE(host_->Send(Compact(request)));
+    Json::Value reply;
+    if (!ReadMessage(*host_, reply, 60s)) return "";
+    EXPECT_EQ(reply["_responseId"], callId) << Compact(reply);
+    return reply["type"].asString();
+  }
+  void ExpectPong() {
+    Json::Value ping;
+    ping["type"] = "PING";
+    EXPECT_EQ(Call(ping, 999), "PONG");
+  }
+
+  // The manifest as Chrome reads it: strict JSON naming an absolute path of
+  // an existing file.
+  Json::Value CheckedManifest(const std::string& expectedExe) {
+    Json::Value manifest = ParseJson(ReadBytes(Unix(ManifestPath())));
+    EXPECT_EQ(manifest["name"].asString(), HOST_NAME);
+    EXPECT_EQ(manifest["type"].asString(), "stdio");
+    std::string path = manifest["path"].asString();
+    EXPECT_EQ(path, expectedExe);
+    EXPECT_EQ(path.substr(1, 2), ":\\") << "absolute";
+    EXPECT_TRUE(fs::is_regular_file(Unix(path))) << path;
+    EXPECT_EQ(RegistryValue(CHROME_KEY, ""), ManifestPath());
+    return manifest;
+  }
+
+  // Every file under the install folder with its content, and the registry.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::recursive_directory_iterator(InstallFolderUnix()))
+      state[entry.path().string()] = entry.is_directory() ? "<folder>" : Fingerprint(ReadBytes(entry.path()));
+    state["registration"] = RegistryValue(CHROME_KEY, "").value_or("<none>");
+    state["CurrentVersion"] = RegistryValue(SETTINGS_KEY, "CurrentVersion").value_or("<none>");
+    return state;
+  }
+
+  static WinePrefix* prefix_;
+  static std::string localAppData_;
+  static std::string localAppDataUnix_;
+  std::unique_ptr<HostProcess> host_;
+};
+
+WinePrefix* InstallTest::prefix_ = nullptr;
+std::string InstallTest::localAppData_;
+std::string InstallTest::localAppDataUnix_;
+
+TEST_F(InstallTest, FirstStartInstallsAndRegistersTheHost) {
+  StartHost();
+  Json::Value manifest = CheckedManifest(ExePath("7.7.2.1"));
+  EXPECT_EQ(manifest["allowed_origins"].size(), 2u);
+  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "a copy of the host";
+  EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.7.2.1");
+  ExpectPong();
+}
+
+TEST_F(InstallTest, StartFromTheInstalledExecutable) {
+  StartHost();
+  host_->CloseInput();
+  ASSERT_TRUE(host_->Wait(30s).has_value());
+
+  // Installed: nothing is written, not even a manifest that differs.
+  WriteBytes(Unix(ManifestPath()), "{\"path\": \"left alone\"}");
+  auto before = Snapshot();
+  StartHost(ExePath("7.7.2.1"));
+  EXPECT_EQ(Snapshot(), before);
+  host_->CloseInput();
+  ASSERT_TRUE(host_->Wait(30s).has_value());
+
+  // Without the manifest: written again, naming the running executable.
+  fs::remove(Unix(ManifestPath()));
+  StartHost(ExePath("7.7.2.1"));
+  CheckedManifest(ExePath("7.7.2.1"));
+  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "a copy of the host";
+  ExpectPong();
+}
+
+TEST_F(InstallTest, UpgradeWritesTheNewVersionAndRegistersIt) {
+  StartHost();
+  Json::Value upgrade;
+  upgrade["type"] = "UPGRADE";
+  upgrade["fileContent"] = Base64(SampleExecutable());
+  upgrade["version"] = "7.8.0.0";
+  EXPECT_EQ(Call(upgrade, 1), "OK");
+  EXPECT_EQ(ReadBytes(Unix(ExePath("7.8.0.0"))), SampleExecutable());
+  CheckedManifest(ExePath("7.8.0.0"));
+  EXPECT_NE(ReadBytes(Unix(ManifestPath())).find("\\\\Vantolo\\\\7.8.0.0\\\\vantolohelper.exe\""), std::string::npos);
+  EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
+  // The running version stays until a newer build starts.
+  EXPECT_TRUE(fs::is_regular_file(Unix(ExePath("7.7.2.1"))));
+  ExpectPong();
+}
+
+TEST_F(InstallTest, UpgradeWithoutFileContentCopiesTheRunningHostUnderTheGivenManifest) {
+  StartHost();
+  const std::string content =
+      "{\"name\": \"com.vantolo.helper.peruser\", \"path\": \"HELPER_PATH\", \"type\": \"stdio\",\n"
+      " \"description\": \"HELPER_PATH ALLOWED_ORIGINS\", \"allowed_origins\": [\"chrome-extension://x/\"]}";
+  Json::Value upgrade;
+  upgrade["type"] = "UPGRADE";
+  upgrade["manifestContent"] = content;
+  upgrade["version"] = "7.9.0.0";
+  EXPECT_EQ(Call(upgrade, 2), "OK");
+  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.9.0.0"))) == ReadBytes(HostExePath())) << "a copy of the host";
+  Json::Value manifest = CheckedManifest(ExePath("7.9.0.0"));
+  EXPECT_EQ(manifest["description"].asString(), ExePath("7.9.0.0") + " ALLOWED_ORIGINS");
+  EXPECT_EQ(manifest["allowed_origins"][0].asString(), "chrome-extension://x/");
+  EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.9.0.0");
+  ExpectPong();
+}
+
+TEST_F(InstallTest, HostileUpgradesChangeNothing) {
+  StartHost();
+  auto before = Snapshot();
+  const std::string exe = Base64(SampleExecutable());
+  const std::string manifestTail = ", \"name\": \"com.vantolo.helper.peruser\", \"type\": \"stdio\"";
+  struct Case {
+    std::string version;
+    std::optional<std::string> manifestContent;
+    std::optional<std::string> fileContent;
+  };
+  const Case cases[] = {
+      {"..\\..\\evil", std::nullopt, exe},
+      {"../../evil", std::nullopt, exe},
+      {"C:\\evil", std::nullopt, exe},
+      {"\\\\server\\share\\evil", std::nullopt, exe},
+      {"7.8.0.0\\..\\..\\..\\evil", std::nullopt, exe},
+      {"7.8.0.0/../../../evil", std::nullopt, exe},
+      {"7.8.0.0\", \"path\": \"C:\\\\evil.exe", std::nullopt, exe},
+      {"", std::nullopt, exe},
+      {std::string("7.8.0.0\0\\..\\..\\evil", 20), std::nullopt, exe},
+      {std::string(300, '7') + ".0.0.0", std::nullopt, exe},
+      {"7.8.0.0", std::string("not json"), exe},
+      {"7.8.0.0", std::string("{\"path\": \"C:\\\\evil.exe\"" + manifestTail + "}"), exe},
+      {"7.8.0.0", std::string("{\"path\": \"HELPER_PATH\", \"path\": \"C:\\\\evil.exe\"" + manifestTail + "}"), exe},
+      {"7.8.0.0", std::string("{\"path\": \"HELPER_PATH\"" + manifestTail + "} trailing"), exe},
+      {"7.8.0.0", std::string("{\"path\": \"HELPER_PATH\"" + manifestTail + ", \"x\": \"\x01\"}"), exe},
+      {"7.8.0.0", std::string(""), exe},
+      {"7.8.0.0", std::nullopt, std::string("")},
+      {"7.8.0.0", std::nullopt, std::string("====\r\n")},
+  };
+  int callId = 100;
+  for (const Case& c : cases) {
+    Json::Value upgrade;
+    upgrade["type"] = "UPGRADE";
+    upgrade["version"] = c.version;
+    if (c.manifestContent) upgrade["manifestContent"] = *c.manifestContent;
+    if (c.fileContent) upgrade["fileContent"] = *c.fileContent;
+    SCOPED_TRACE(Compact(upgrade).substr(0, 200));
+    EXPECT_EQ(Call(upgrade, ++callId), "E_UPGRADE_FAILED");
+    ExpectPong();
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Nothing appeared beside the install folder or at the root of the drive.
+  for (const char* name : {"evil", "evil.exe"}) {
+    EXPECT_FALSE(fs::exists(fs::path(localAppDataUnix_) / name));
+    EXPECT_FALSE(fs::exists(fs::path(prefix_->Path()) / "drive_c" / name));
+  }
+}
+
+}  // namespace
