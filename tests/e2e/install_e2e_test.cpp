@@ -203,6 +203,18 @@ TEST_F(InstallTest, StartFromTheInstalledExecutable) {
   StartHost(ExePath("7.7.2.1"));
   CheckedManifest(ExePath("7.7.2.1"));
   EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "a copy of the host";
+
+  // An upgrade without a version goes to the running executable's own
+  // folder: the running file cannot be replaced and stays whole, the manifest
+  // and registry are written again and the reply is "OK".
+  Json::Value upgrade;
+  upgrade["type"] = "UPGRADE";
+  upgrade["fileContent"] = Base64(SampleExecutable());
+  EXPECT_EQ(Call(upgrade, 3), "OK");
+  CheckedManifest(ExePath("7.7.2.1"));
+  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "the running host, unchanged";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Unix(ExePath("7.7.2.1")).parent_path()), fs::directory_iterator()),
+            1) << "no temporary file left";
   ExpectPong();
 }
 
