@@ -3,6 +3,9 @@
 #include <dbghelp.h>
 #include <shlobj.h>
 
+#include <cstdlib>
+#include <exception>
+
 #include "atl/handle.h"
 #include "install/install_paths.h"
 
@@ -10,6 +13,16 @@ namespace {
 
 DWORD guardedThread = 0;
 LPTOP_LEVEL_EXCEPTION_FILTER outerFilter = nullptr;
+std::terminate_handler outerTerminate = nullptr;
+
+// A C++ exception that nothing catches ends in std::terminate, which with
+// this compiler aborts without passing the filter. Raising a structured
+// exception instead gives it the same end as any other unhandled failure:
+// the dump, then the system's default handling.
+[[noreturn]] void RaiseUnhandledCppException() {
+  ::RaiseException(UNHANDLED_CPP_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  std::abort();
+}
 
 // MinGW has no structured-exception blocks: the unhandled-exception filter
 // takes their place. It runs on the faulting thread once no handler on its
@@ -42,9 +55,11 @@ LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers) {
 CrashDumpGuard::CrashDumpGuard() {
   guardedThread = ::GetCurrentThreadId();
   outerFilter = ::SetUnhandledExceptionFilter(GuardFilter);
+  outerTerminate = std::set_terminate(RaiseUnhandledCppException);
 }
 
 CrashDumpGuard::~CrashDumpGuard() {
+  std::set_terminate(outerTerminate);
   ::SetUnhandledExceptionFilter(outerFilter);
   outerFilter = nullptr;
   guardedThread = 0;

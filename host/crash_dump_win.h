@@ -6,9 +6,13 @@
 // system's default handling. Writes nothing when the folder is missing.
 LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
 
+// The code with which a C++ exception that nothing catches ends the process
+// while a CrashDumpGuard lives (STATUS_FATAL_APP_EXIT).
+inline constexpr DWORD UNHANDLED_CPP_EXCEPTION = 0x40000015;
+
 // While it lives, an exception that nothing handles on the thread that
-// created it has its crash dump written before the process ends. Other
-// threads are not guarded.
+// created it (a fault, or a C++ exception that nobody catches) has its crash
+// dump written before the process ends. Other threads are not guarded.
 class CrashDumpGuard {
  public:
   CrashDumpGuard();

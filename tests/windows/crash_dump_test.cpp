@@ -9,6 +9,7 @@
 #include "atl/handle.h"
 #include "atl/reg_key.h"
 #include "atl/text_conversion.h"
+#include "host/crash_dump_win.h"
 #include "install_sandbox.h"
 
 namespace {
@@ -122,6 +123,16 @@ TEST_F(CrashDumpTest, FaultOnTheGuardedThreadLeavesADumpNamingIt) {
     EXPECT_EQ(exception->threadId, run.mainThreadId);
     EXPECT_EQ(exception->code, static_cast<uint32_t>(EXCEPTION_ACCESS_VIOLATION));
   }
+}
+
+TEST_F(CrashDumpTest, UncaughtCppExceptionLeavesADumpToo) {
+  fs::create_directories(sandbox_.InstallFolder());
+  ProbeRun run = RunProbe(L"throw");
+  EXPECT_EQ(run.exitCode, UNHANDLED_CPP_EXCEPTION);
+  std::optional<DumpException> exception = ReadDumpException(ReadFileBytes(DumpPath()));
+  ASSERT_TRUE(exception.has_value());
+  EXPECT_EQ(exception->threadId, run.mainThreadId);
+  EXPECT_EQ(exception->code, UNHANDLED_CPP_EXCEPTION);
 }
 
 TEST_F(CrashDumpTest, WithoutTheInstallFolderNothingIsWrittenAndTheProcessStillEnds) {

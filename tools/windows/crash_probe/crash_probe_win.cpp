@@ -1,10 +1,12 @@
-// crash_probe [main|window|thread]: installs the host's crash guard, then
-// writes through a null pointer on the main thread ("main"), inside a window
-// procedure called by DispatchMessageW ("window"), or on a second thread
-// ("thread", which the guard does not cover).
+// crash_probe [main|window|thread|throw]: installs the host's crash guard,
+// then writes through a null pointer on the main thread ("main"), inside a
+// window procedure called by DispatchMessageW ("window"), or on a second
+// thread ("thread", which the guard does not cover); or throws a C++
+// exception that nothing catches ("throw").
 #include <windows.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "host/crash_dump_win.h"
 
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "main";
   if (std::strcmp(mode, "window") == 0) {
     FaultInWindowProcedure();
+  } else if (std::strcmp(mode, "throw") == 0) {
+    throw std::runtime_error("nobody catches this");
   } else if (std::strcmp(mode, "thread") == 0) {
     HANDLE thread = ::CreateThread(nullptr, 0, FaultingThread, nullptr, 0, nullptr);
     ::WaitForSingleObject(thread, INFINITE);
