@@ -1,0 +1,95 @@
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <utility>
+
+#include "atl/window_win.h"
+
+// A window object with its own window procedure, bound to an existing window
+// by subclassing. Messages go to ProcessWindowMessage first; what it leaves
+// unhandled goes on to the window's previous procedure. After the window's
+// last message (WM_NCDESTROY) the binding ends and OnFinalMessage is called,
+// once the outermost message of that window has returned.
+//
+// The object is bound through the common-controls subclass chain, which
+// carries the object pointer itself: no executable code is generated.
+template <class TBase = CWindow>
+class CWindowImplBaseT : public TBase {
+ public:
+  CWindowImplBaseT() = default;
+  CWindowImplBaseT(const CWindowImplBaseT&) = delete;
+  CWindowImplBaseT& operator=(const CWindowImplBaseT&) = delete;
+
+  // Handles one message; TRUE when handled, with its result in `result`.
+  virtual BOOL ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+  // A window object must not outlive its binding: a window still bound is
+  // released here so that it never calls into a deleted object.
+  virtual ~CWindowImplBaseT() { UnsubclassWindow(); }
+  virtual SUBCLASSPROC GetWindowProc() { return &WindowProc; }
+  virtual void OnFinalMessage(HWND) {}
+
+  // Binds this object to `window`. FALSE (with the thread's last error) when
+  // the object is already bound or the system refuses.
+  BOOL SubclassWindow(HWND window) {
+    if (this->m_hWnd != nullptr || !::IsWindow(window)) {
+      ::SetLastError(this->m_hWnd != nullptr ? ERROR_ALREADY_EXISTS : ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    SUBCLASSPROC procedure = GetWindowProc();
+    if (!::SetWindowSubclass(window, procedure, SubclassId(), reinterpret_cast<DWORD_PTR>(this))) return FALSE;
+    this->m_hWnd = window;
+    procedure_ = procedure;
+    return TRUE;
+  }
+
+  // Unbinds the object; the window keeps running its previous procedure.
+  HWND UnsubclassWindow() {
+    HWND window = this->m_hWnd;
+    if (window == nullptr) return nullptr;
+    if (procedure_ != nullptr) ::RemoveWindowSubclass(window, procedure_, SubclassId());
+    procedure_ = nullptr;
+    this->m_hWnd = nullptr;
+    destroyed_ = false;
+    return window;
+  }
+
+  // The message being processed, null outside message handling.
+  const MSG* GetCurrentMessage() const { return currentMessage_; }
+
+  // Passes a message on to the previous procedure; only while handling one.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefSubclassProc(this->m_hWnd, message, wParam, lParam);
+  }
+
+ private:
+  UINT_PTR SubclassId() const { return reinterpret_cast<UINT_PTR>(this); }
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR reference) {
+    auto* self = reinterpret_cast<CWindowImplBaseT*>(reference);
+    MSG current = {window, message, wParam, lParam, 0, {0, 0}};
+    const MSG* outer = std::exchange(self->currentMessage_, &current);
+    ++self->depth_;
+    LRESULT result = 0;
+    BOOL handled = self->ProcessWindowMessage(window, message, wParam, lParam, result, 0);
+    if (!handled) result = ::DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) self->destroyed_ = true;
+    --self->depth_;
+    self->currentMessage_ = outer;
+    if (self->destroyed_ && self->depth_ == 0) {
+      self->UnsubclassWindow();
+      self->OnFinalMessage(window);  // may delete the object
+    }
+    return result;
+  }
+
+  SUBCLASSPROC procedure_ = nullptr;
+  const MSG* currentMessage_ = nullptr;
+  int depth_ = 0;
+  bool destroyed_ = false;
+};
+
+// `T` names the concrete window class; the binding itself needs nothing of it.
+template <class T, class TBase = CWindow>
+class CWindowImpl : public CWindowImplBaseT<TBase> {};
