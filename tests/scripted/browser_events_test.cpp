@@ -200,3 +200,13 @@ TEST_F(ScriptedBrowserTest, MalformedArgumentsArriveAsAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptedBrowserTest, NavigateWithoutAUrlPassesTheEmptyString) {
+  ASSERT_EQ(browser->Navigate(nullptr), S_OK);
+  ASSERT_NE(browser->Last(L"BeforeNavigate2"), nullptr);
+  EXPECT_EQ(browser->Last(L"BeforeNavigate2")->values[1], L"");
+}
+
+}  // namespace

@@ -63,6 +63,11 @@ class RecordingBrowserWindow : public CBrowserWindow {
   }
 
   HRESULT OnBrowserCreated() override { return createdResult; }
+  LRESULT OnEmbeddingPosChanging(UINT message, WPARAM wParam, LPARAM lParam, BOOL* handled) override {
+    auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+    Record(L"EmbeddingPosChanging", {position != nullptr ? std::to_wstring(position->cx) : L"null"});
+    return CBrowserWindow::OnEmbeddingPosChanging(message, wParam, lParam, handled);
+  }
   void OnTopNavigateComplete() override { Record(L"TopNavigateComplete"); }
   void OnStatusTextChange(BSTR text) override { Record(L"StatusTextChange", {Text(text)}); }
   void OnProgressChange(long progress, long progressMax) override {

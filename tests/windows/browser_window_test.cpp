@@ -41,6 +41,20 @@ TEST_F(BrowserWindowTest, NavigateReachesBeforeNavigate2ThroughTheSink) {
   EXPECT_EQ(call->values[6], L"cancel");
 }
 
+TEST_F(BrowserWindowTest, TheControlsTopWindowReportsItsMovesAndStillMoves) {
+  ASSERT_EQ(browser->Create(parent.hwnd, nullptr, 1), S_OK);
+  HWND embedding = browser->shellEmbedding.m_hWnd;
+  ::SetWindowPos(embedding, nullptr, 0, 0, 321, 123, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_GT(browser->Count(L"EmbeddingPosChanging"), 0);
+  EXPECT_EQ(browser->Last(L"EmbeddingPosChanging")->values[0], L"321");
+  RECT rect;
+  ::GetWindowRect(embedding, &rect);
+  EXPECT_EQ(rect.right - rect.left, 321);
+
+  parent.Destroy();
+  EXPECT_EQ(browser->shellEmbedding.m_hWnd, nullptr);
+}
+
 TEST_F(BrowserWindowTest, NavigateWithoutControlIsRefused) {
   EXPECT_EQ(browser->Navigate(L"http://example.invalid/"), E_INVALIDARG);
   EXPECT_TRUE(browser->calls.empty());
