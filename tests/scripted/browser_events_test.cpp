@@ -1,4 +1,5 @@
 // The event sink with a control that raises events on request.
+#include "browser/custom_handler_win.h"
 #include "tests/scripted/scripted_fixture.h"
 
 namespace {
@@ -207,6 +208,39 @@ TEST_F(ScriptedBrowserTest, NavigateWithoutAUrlPassesTheEmptyString) {
   ASSERT_EQ(browser->Navigate(nullptr), S_OK);
   ASSERT_NE(browser->Last(L"BeforeNavigate2"), nullptr);
   EXPECT_EQ(browser->Last(L"BeforeNavigate2")->values[1], L"");
+}
+
+}  // namespace
+
+namespace {
+
+// What later parts of the host rely on from the control, as the scripted
+// control provides it.
+TEST_F(ScriptedBrowserTest, TheDocumentTakesAUIHandlerAndZoomIsRecorded) {
+  CComPtr<IDispatch> document;
+  browser->webBrowser->get_Document(document.Receive());
+  EXPECT_FALSE(document);  // no page yet
+
+  NavigateAndWait(L"http://page.test/");
+  ASSERT_EQ(browser->webBrowser->get_Document(document.Receive()), S_OK);
+  CComPtr<ICustomDoc> custom = QueryAs<ICustomDoc>(document.Get());
+  ASSERT_TRUE(custom);
+  CComObject<CCustomHandler>* handler = nullptr;
+  ASSERT_EQ(CComObject<CCustomHandler>::CreateInstance(&handler), S_OK);
+  CComPtr<IDocHostUIHandler> handlerInterface(handler);
+  ASSERT_EQ(custom->SetUIHandler(handlerInterface), S_OK);
+  CComPtr<IUnknown> recorded;
+  ASSERT_EQ(scripted->GetUIHandler(recorded.Receive()), S_OK);
+  EXPECT_TRUE(IsSameObject(recorded, handlerInterface));
+
+  // A new document starts without the handler.
+  NavigateAndWait(L"http://next.test/");
+  EXPECT_EQ(scripted->GetUIHandler(recorded.Receive()), S_FALSE);
+
+  CComVariant percent;
+  percent.SetLong(150);
+  EXPECT_EQ(browser->webBrowser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DODEFAULT, &percent, nullptr), S_OK);
+  EXPECT_EQ(State().opticalZoom, 150);
 }
 
 }  // namespace
