@@ -33,39 +33,23 @@ std::wstring FailingStep() {
 }
 
 // A plain dispatch object: the frame that a frame event names.
-class CScriptedFrame : public CComObjectRootEx<CComSingleThreadModel>, public IDispatch {
+class CScriptedFrame : public CComObjectRootEx<CComSingleThreadModel>, public CDispatchStubs<IDispatch> {
  public:
   static const CInterfaceEntry* InterfaceTable() {
     static const CInterfaceEntry table[] = {InterfaceEntry<IDispatch, CScriptedFrame>(), {nullptr, 0}};
     return table;
   }
-  STDMETHOD(GetTypeInfoCount)(UINT* count) override {
-    if (count != nullptr) *count = 0;
-    return S_OK;
-  }
-  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
 };
 
 // A document: records the UI handler its host gives it.
-class CScriptedDocument : public CComObjectRootEx<CComSingleThreadModel>, public IDispatch, public ICustomDoc {
+class CScriptedDocument : public CComObjectRootEx<CComSingleThreadModel>,
+                          public CDispatchStubs<IDispatch>,
+                          public ICustomDoc {
  public:
   static const CInterfaceEntry* InterfaceTable() {
     static const CInterfaceEntry table[] = {InterfaceEntry<IDispatch, CScriptedDocument>(),
                                             InterfaceEntry<ICustomDoc, CScriptedDocument>(), {nullptr, 0}};
     return table;
-  }
-  STDMETHOD(GetTypeInfoCount)(UINT* count) override {
-    if (count != nullptr) *count = 0;
-    return S_OK;
-  }
-  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
   }
   STDMETHOD(SetUIHandler)(IDocHostUIHandler* handler) override {
     uiHandler = handler;
@@ -169,9 +153,7 @@ class CScriptedBrowser : public CComObjectRootEx<CComSingleThreadModel>,
   }
   STDMETHOD(get_Application)(IDispatch** application) override {
     if (application == nullptr) return E_POINTER;
-    *application = static_cast<IWebBrowser2*>(this);
-    (*application)->AddRef();
-    return S_OK;
+    return CComPtr<IDispatch>(static_cast<IWebBrowser2*>(this)).CopyTo(application);
   }
   STDMETHOD(get_LocationURL)(BSTR* url) override {
     if (url == nullptr) return E_POINTER;
@@ -272,9 +254,7 @@ class CScriptedBrowser : public CComObjectRootEx<CComSingleThreadModel>,
     if (point == nullptr) return E_POINTER;
     *point = nullptr;
     if (failingStep_ == L"advise" || !::IsEqualIID(iid, DIID_DWebBrowserEvents2)) return CONNECT_E_NOCONNECTION;
-    *point = static_cast<IConnectionPoint*>(this);
-    (*point)->AddRef();
-    return S_OK;
+    return CComPtr<IConnectionPoint>(this).CopyTo(point);
   }
 
   // IConnectionPoint
@@ -284,10 +264,7 @@ class CScriptedBrowser : public CComObjectRootEx<CComSingleThreadModel>,
     return S_OK;
   }
   STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** container) override {
-    if (container == nullptr) return E_POINTER;
-    *container = static_cast<IConnectionPointContainer*>(this);
-    (*container)->AddRef();
-    return S_OK;
+    return CComPtr<IConnectionPointContainer>(this).CopyTo(container);
   }
   STDMETHOD(Advise)(IUnknown* sink, DWORD* cookie) override {
     if (sink == nullptr || cookie == nullptr) return E_POINTER;
@@ -344,10 +321,7 @@ class CScriptedBrowser : public CComObjectRootEx<CComSingleThreadModel>,
     return document_->uiHandler.QueryInterface(handler);
   }
   STDMETHOD(GetClientSite)(IUnknown** site) override {
-    if (site == nullptr) return E_POINTER;
-    *site = site_.Get();
-    if (*site != nullptr) (*site)->AddRef();
-    return S_OK;
+    return CComPtr<IUnknown>(site_.Get()).CopyTo(site);
   }
 
  private:

@@ -2,11 +2,11 @@
 #include <windows.h>
 #include <exdisp.h>
 
-// Every IWebBrowser2 operation answering E_NOTIMPL; the scripted control
-// overrides the few that tests use.
-class CWebBrowserStubs : public IWebBrowser2 {
+// A dispatch interface used only through its vtable: no type information,
+// no late-bound calls.
+template <class Interface>
+class CDispatchStubs : public Interface {
  public:
-  // IDispatch: the control is only used through its vtable.
   STDMETHOD(GetTypeInfoCount)(UINT* count) override {
     if (count != nullptr) *count = 0;
     return S_OK;
@@ -16,7 +16,12 @@ class CWebBrowserStubs : public IWebBrowser2 {
   STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return E_NOTIMPL;
   }
+};
 
+// Every IWebBrowser2 operation answering E_NOTIMPL; the scripted control
+// overrides the few that tests use.
+class CWebBrowserStubs : public CDispatchStubs<IWebBrowser2> {
+ public:
   STDMETHOD(GoBack)() override { return E_NOTIMPL; }
   STDMETHOD(GoForward)() override { return E_NOTIMPL; }
   STDMETHOD(GoHome)() override { return E_NOTIMPL; }
