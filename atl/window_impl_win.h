@@ -90,6 +90,51 @@ class CWindowImplBaseT : public TBase {
   bool destroyed_ = false;
 };
 
-// `T` names the concrete window class; the binding itself needs nothing of it.
+// Windows of a class of their own: `T::ClassName()` names the class, which is
+// registered on first use. The object is bound before the window's first
+// message, so it sees WM_NCCREATE and WM_CREATE.
 template <class T, class TBase = CWindow>
-class CWindowImpl : public CWindowImplBaseT<TBase> {};
+class CWindowImpl : public CWindowImplBaseT<TBase> {
+ public:
+  // Null (with the thread's last error) when the window cannot be created.
+  HWND Create(HWND parent, const RECT& rect, const wchar_t* title, DWORD style, DWORD exStyle = 0, UINT id = 0) {
+    if (this->m_hWnd != nullptr) {
+      ::SetLastError(ERROR_ALREADY_EXISTS);
+      return nullptr;
+    }
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    if (!RegisterOnce(instance)) return nullptr;
+    Creating() = this;
+    HWND window = ::CreateWindowExW(exStyle, T::ClassName(), title, style, rect.left, rect.top,
+                                    rect.right - rect.left, rect.bottom - rect.top, parent,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance, nullptr);
+    Creating() = nullptr;
+    return window;
+  }
+
+ private:
+  static CWindowImpl*& Creating() {
+    thread_local CWindowImpl* creating = nullptr;
+    return creating;
+  }
+
+  static bool RegisterOnce(HINSTANCE instance) {
+    WNDCLASSEXW windowClass = {sizeof windowClass};
+    if (::GetClassInfoExW(instance, T::ClassName(), &windowClass)) return true;
+    windowClass.lpfnWndProc = &StartWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = T::ClassName();
+    return ::RegisterClassExW(&windowClass) != 0;
+  }
+
+  // The class procedure: binds the object being created to its window at the
+  // first message, then passes that message through the new binding. Later
+  // it is the end of the chain.
+  static LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWindowImpl* self = std::exchange(Creating(), nullptr);
+    if (self == nullptr || !self->SubclassWindow(window)) return ::DefWindowProcW(window, message, wParam, lParam);
+    auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
+    return ::CallWindowProcW(current, window, message, wParam, lParam);
+  }
+};

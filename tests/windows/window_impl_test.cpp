@@ -1,6 +1,7 @@
 // Window objects bound to windows by subclassing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,43 @@ TEST(WindowImpl, AnObjectGoneBeforeItsWindowLeavesTheWindowWorking) {
   }
   EXPECT_EQ(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0), 4);
   EXPECT_TRUE(::DestroyWindow(window));
+}
+
+class OwnClassWindow : public CWindowImpl<OwnClassWindow> {
+ public:
+  static const wchar_t* ClassName() { return L"VantoloTestOwnClass"; }
+  BOOL ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result, DWORD) override {
+    seen.push_back(message);
+    result = 0;
+    return message == WM_TEST_HANDLED;
+  }
+  void OnFinalMessage(HWND) override { ++finalCalls; }
+  std::vector<UINT> seen;
+  int finalCalls = 0;
+};
+
+TEST(WindowImpl, AWindowOfItsOwnClassSeesItsCreation) {
+  OwnClassWindow object;
+  HWND window = object.Create(nullptr, RECT{0, 0, 100, 50}, L"own", WS_OVERLAPPEDWINDOW);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(object.m_hWnd, window);
+  EXPECT_NE(std::find(object.seen.begin(), object.seen.end(), static_cast<UINT>(WM_NCCREATE)), object.seen.end());
+  EXPECT_NE(std::find(object.seen.begin(), object.seen.end(), static_cast<UINT>(WM_CREATE)), object.seen.end());
+  EXPECT_EQ(object.Create(nullptr, RECT{0, 0, 10, 10}, L"again", WS_OVERLAPPEDWINDOW), nullptr);
+
+  // A second object of the class gets its own window and messages.
+  OwnClassWindow second;
+  HWND secondWindow = second.Create(nullptr, RECT{0, 0, 100, 50}, L"second", WS_OVERLAPPEDWINDOW);
+  ASSERT_NE(secondWindow, nullptr);
+  size_t seenBefore = object.seen.size();
+  ::SendMessageW(secondWindow, WM_TEST_HANDLED, 0, 0);
+  EXPECT_EQ(object.seen.size(), seenBefore);
+  EXPECT_EQ(second.seen.back(), static_cast<UINT>(WM_TEST_HANDLED));
+
+  ::DestroyWindow(window);
+  ::DestroyWindow(secondWindow);
+  EXPECT_EQ(object.finalCalls, 1);
+  EXPECT_EQ(second.finalCalls, 1);
 }
 
 }  // namespace
