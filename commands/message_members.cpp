@@ -1,5 +1,7 @@
 #include "commands/message_members.h"
 
+#include <cmath>
+
 bool HasMember(const Json::Value& message, const char* name) {
   return message.isObject() && message.isMember(name);
 }
@@ -16,6 +18,17 @@ int32_t Int32Member(const Json::Value& message, const char* name, int32_t fallba
   const Json::Value& member = message[name];
   if (!member.isInt()) return fallback;
   return member.asInt();
+}
+
+int32_t PixelMember(const Json::Value& message, const char* name, int32_t fallback) {
+  if (!HasMember(message, name)) return fallback;
+  const Json::Value& member = message[name];
+  if (member.isBool()) return member.asBool() ? 1 : 0;
+  if (member.isInt()) return member.asInt();
+  if (!member.isDouble()) return fallback;
+  double truncated = std::trunc(member.asDouble());
+  if (!(truncated >= INT32_MIN && truncated <= INT32_MAX)) return fallback;
+  return static_cast<int32_t>(truncated);
 }
 
 bool BoolValue(const Json::Value& value, bool fallback) {

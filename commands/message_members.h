@@ -14,6 +14,10 @@ std::optional<std::string> StringMember(const Json::Value& message, const char* 
 // An integral number within the 32-bit signed range (5 and 5.0 alike);
 // anything else gives `fallback`.
 int32_t Int32Member(const Json::Value& message, const char* name, int32_t fallback);
+// A size in pixels: a number truncated toward zero, or a boolean as 1 or 0,
+// when the result is within the 32-bit signed range; anything else gives
+// `fallback`.
+int32_t PixelMember(const Json::Value& message, const char* name, int32_t fallback);
 // The boolean conversion of a number, boolean or null; other types give `fallback`.
 bool BoolValue(const Json::Value& value, bool fallback);
 // The message's "type", when it is a string.

@@ -9,9 +9,11 @@
 #include "host/dep_policy.h"
 #include "install/self_updater.h"
 #include "install/version.h"
+#include "tabs/tab_win.h"
 
 // Tested in this order; a type matches at most one row.
 const CNMHandler::Command CNMHandler::COMMANDS[] = {
+    {"CREATE", &CNMHandler::OnCreate},
     {"CHECK_VERSION", &CNMHandler::OnCheckVersion},
     {"PING", &CNMHandler::OnPing},
     {"UPGRADE", &CNMHandler::OnUpgrade},
@@ -27,7 +29,12 @@ const CNMHandler::Command CNMHandler::COMMANDS[] = {
 CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output)
     : CNativeMessagingHelper(channel_), channel_(input, output), mainWindow_(mainWindow) {}
 
-CNMHandler::~CNMHandler() = default;
+// Tabs go first, in ascending id order, while the channel they send through
+// is still there.
+CNMHandler::~CNMHandler() {
+  for (auto& entry : tabs) entry.second.reset();
+  tabs.clear();
+}
 
 void CNMHandler::StartChannel() { channel_.Start(this); }
 
@@ -37,12 +44,46 @@ void CNMHandler::HandleMessage(const Json::Value& message) {
   // A message whose "type" is missing or not a string is passed over.
   std::optional<std::string> type = MessageType(message);
   if (!type) return;
+  // An id that is not a 32-bit integer names no tab.
+  int32_t hostWindowId = Int32Member(message, "hostWindowId", 0);
   for (const Command& command : COMMANDS) {
     if (*type == command.type) {
       (this->*command.run)(message);
       break;
     }
   }
+  if (hostWindowId == 0) return;
+  auto found = tabs.find(hostWindowId);
+  if (found != tabs.end()) found->second->HandleTabMessage(message);
+}
+
+// The id is used up when the creation starts, so a failure leaves a gap.
+void CNMHandler::OnCreate(const Json::Value& message) {
+  int32_t id = nextHostWindowId++;
+  auto tab = std::make_unique<CTab>(this, id);
+  if (HasMember(message, "anchorColor")) SetAnchorColor(message["anchorColor"]);
+  if (FAILED(tab->CreateHostWindow())) {
+    tab.reset();
+    SendType("E_FAILED");
+    return;
+  }
+  tabs[id] = std::move(tab);
+  Json::Value reply(Json::objectValue);
+  reply["type"] = "CREATE_SUCCESS";
+  reply["hostWindowId"] = id;
+  SendJson(reply);
+}
+
+HRESULT CNMHandler::CreatePopupTab(CTab** outTab, int32_t* outId) {
+  int32_t id = nextHostWindowId++;
+  if (outId != nullptr) *outId = id;
+  if (outTab != nullptr) *outTab = nullptr;
+  auto tab = std::make_unique<CTab>(this, id);
+  HRESULT result = tab->CreatePopupHostWindow(::GetDesktopWindow());
+  if (FAILED(result)) return result;
+  if (outTab != nullptr) *outTab = tab.get();
+  tabs[id] = std::move(tab);
+  return result;
 }
 
 void CNMHandler::OnChannelClosed() { ::PostMessageW(mainWindow_, WM_QUIT, 0, 0); }

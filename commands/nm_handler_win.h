@@ -4,13 +4,18 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 #include "channel/native_messaging_helper.h"
 #include "channel/stdio_channel_win.h"
 #include "commands/options.h"
 
+class CTab;
+
 // The host's command handler: carries out the commands addressed to the host
-// as a whole and owns the channel, the options and the anchor colour.
+// as a whole, keeps the registry of tabs and hands every message that names a
+// tab on to it, and owns the channel, the options and the anchor colour.
 class CNMHandler : public CNativeMessagingHelper {
  public:
   CNMHandler(HWND mainWindow, HANDLE input, HANDLE output);
@@ -25,11 +30,21 @@ class CNMHandler : public CNativeMessagingHelper {
   Json::Value GetOption(const char* name, const Json::Value& defaultValue) const;
   void StoreOptions(const Json::Value& value);
   void SetAnchorColor(const Json::Value& value);
+  const Options& StoredOptions() const { return options_; }
+  HWND MainWindow() const { return mainWindow_; }
+
+  // A registered tab whose window is a hidden popup under the desktop. On
+  // failure `outTab` is null and `outId` still names the id used up. Sends
+  // nothing: the caller tells the extension.
+  HRESULT CreatePopupTab(CTab** outTab, int32_t* outId);
 
   int32_t nextHostWindowId = 1;
+  // Every tab created so far, by id; kept until the handler goes.
+  std::map<int32_t, std::unique_ptr<CTab>> tabs;
   uint32_t anchorColor = INITIAL_ANCHOR_COLOR;
 
  private:
+  void OnCreate(const Json::Value& message);
   void OnCheckVersion(const Json::Value& message);
   void OnPing(const Json::Value& message);
   void OnUpgrade(const Json::Value& message);

@@ -38,8 +38,8 @@ std::vector<HostileCase> HostileCases() {
       {R"({"type":"OPTIONS","options":"x"})", {}},
       {R"({"type":"OPTIONS","options":{"enable-dep":"yes","enable-atl-dep":[1]}})", {}},
       {R"({"type":"OPTIONS","options":{"autourl-list":"not a list","exclusion-list":{}}})", {}},
-      {R"({"type":"CREATE","anchorColor":"red"})", {}},
-      {R"({"type":"CREATE","anchorColor":[1e300,-1,"x",null]})", {}},
+      {R"({"type":"CREATE","anchorColor":"red"})", {"CREATE_SUCCESS"}},
+      {R"({"type":"CREATE","anchorColor":[1e300,-1,"x",null]})", {"CREATE_SUCCESS"}},
       {R"({"type":"GET_ENTERPRISE_SETTINGS","hostWindowId":1.5})", {"ENTERPRISE_SETTINGS"}},
       {R"({"type":"PING\u0000"})", {}},
       {deep, {"DEBUG_LOG"}},
@@ -55,15 +55,10 @@ TEST(HostileMessages, NoneEndsTheHostOrDisturbsTheNextExchange) {
   for (const HostileCase& hostile : HostileCases()) {
     SCOPED_TRACE("case " + std::to_string(index) + ": " + hostile.body.substr(0, 80));
     ASSERT_TRUE(host->Send(hostile.body)) << "the host's input closed";
-    std::string callId = "after-" + std::to_string(index++);
-    ASSERT_TRUE(host->Send(R"({"type":"PING","_callId":")" + callId + "\"}"));
+    auto before = MessagesBeforePong(*host, "after-" + std::to_string(index++));
+    ASSERT_TRUE(before.has_value()) << "no PONG: the host stopped answering";
     std::vector<std::string> types;
-    Json::Value message;
-    for (;;) {
-      ASSERT_TRUE(ReadMessage(*host, message)) << "no PONG: the host stopped answering";
-      if (message["type"] == "PONG" && message["_responseId"] == callId) break;
-      types.push_back(message["type"].asString());
-    }
+    for (const Json::Value& message : *before) types.push_back(message["type"].asString());
     EXPECT_EQ(types, hostile.expectedTypes);
   }
   host->CloseInput();

@@ -97,6 +97,24 @@ bool ReadMessage(HostProcess& host, Json::Value& message, std::chrono::milliseco
   return true;
 }
 
+std::optional<std::vector<Json::Value>> MessagesBeforePong(HostProcess& host, const std::string& callId) {
+  if (!host.Send(R"({"type":"PING","_callId":")" + callId + "\"}")) return std::nullopt;
+  std::vector<Json::Value> before;
+  Json::Value message;
+  while (ReadMessage(host, message)) {
+    if (message["type"] == "PONG" && message["_responseId"] == callId) return before;
+    before.push_back(message);
+  }
+  return std::nullopt;
+}
+
+WinePrefix& SharedPrefix(const std::string& name) {
+  static std::map<std::string, std::unique_ptr<WinePrefix>> prefixes;
+  std::unique_ptr<WinePrefix>& prefix = prefixes[name];
+  if (!prefix) prefix = std::make_unique<WinePrefix>(name);
+  return *prefix;
+}
+
 void ExpectReady(HostProcess& host) {
   Json::Value ready;
   ASSERT_TRUE(ReadMessage(host, ready, std::chrono::seconds(30)));

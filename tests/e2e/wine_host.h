@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ std::string SourceDir();
 std::string HostExePath();
 std::string WineBinary();
 
+// The prefix of that name, made once per test program.
+WinePrefix& SharedPrefix(const std::string& name);
+
 std::unique_ptr<HostProcess> StartHost(const WinePrefix& prefix,
                                        const std::map<std::string, std::string>& extraEnv = {});
 
@@ -40,5 +44,8 @@ bool ReadMessage(HostProcess& host, Json::Value& message,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // Reads the first frame and checks that it is READY.
 void ExpectReady(HostProcess& host);
+// Sends a PING with `callId` and returns the frames that came before its PONG
+// (the PONG itself not included); nothing when no PONG comes.
+std::optional<std::vector<Json::Value>> MessagesBeforePong(HostProcess& host, const std::string& callId);
 std::string Compact(const Json::Value& value);
 Json::Value ParseJson(const std::string& text);

@@ -91,4 +91,19 @@ TEST(MessageMembers, WrongTypesCountAsAbsent) {
   EXPECT_EQ(MessageType(Parse(R"({"type":["PING"]})")), std::nullopt);
 }
 
+TEST(MessageMembers, PixelSizesTruncateNumbersAndRefuseTheRest) {
+  Json::Value m = Parse(R"({"i":-1,"f":799.9,"nf":-0.5,"t":true,"n":false,"big":2147483648,"low":-2147483649.5,"min":-2147483648.7,
+                           "max":2147483647.9,"huge":1e300,"s":"800","a":[800],"z":null})");
+  EXPECT_EQ(PixelMember(m, "i", 9), -1);
+  EXPECT_EQ(PixelMember(m, "f", 9), 799);
+  EXPECT_EQ(PixelMember(m, "nf", 9), 0);
+  EXPECT_EQ(PixelMember(m, "t", 9), 1);
+  EXPECT_EQ(PixelMember(m, "n", 9), 0);
+  EXPECT_EQ(PixelMember(m, "max", 9), INT32_MAX);
+  EXPECT_EQ(PixelMember(m, "min", 9), INT32_MIN);
+  for (const char* refused : {"big", "low", "huge", "s", "a", "z", "missing"})
+    EXPECT_EQ(PixelMember(m, refused, 9), 9) << refused;
+  EXPECT_EQ(PixelMember(Parse("[1]"), "i", 9), 9);
+}
+
 }  // namespace

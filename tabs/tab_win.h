@@ -1,0 +1,58 @@
+#pragma once
+#include <windows.h>
+
+#include <json/json.h>
+
+#include <cstdint>
+
+#include "atl/com_object.h"
+#include "atl/com_ptr.h"
+#include "notifications/host_window_win.h"
+
+class CNMHandler;
+
+// One tab that the extension shows in Chrome with its page rendered by the
+// control in this process: it receives every message addressed to its host
+// window id, and stamps that id on everything it sends. Owned by the
+// handler's registry for the life of the process.
+class CTab {
+ public:
+  CTab(CNMHandler* handler, int32_t hostWindowId);
+  virtual ~CTab();
+  CTab(const CTab&) = delete;
+  CTab& operator=(const CTab&) = delete;
+
+  // The host window as a hidden child of the main window, or of `parent`
+  // for a popup. A failed creation leaves no window behind.
+  HRESULT CreateHostWindow();
+  HRESULT CreatePopupHostWindow(HWND parent);
+
+  // One message routed here by the handler; types that are no tab command
+  // are passed over.
+  void HandleTabMessage(const Json::Value& message);
+
+  // A copy of `message` with "hostWindowId" set to this tab's id.
+  bool SendTabMessage(const Json::Value& message);
+  bool SendTabType(const char* type);
+
+  CNMHandler* const handler;
+  const int32_t hostWindowId;
+  CComPtr<CComObject<CHostWindow>> hostWindow;
+
+ private:
+  HRESULT CreateHostWindowUnder(HWND parent);
+
+  void OnTabDeactivated(const Json::Value& message);
+  void OnDetach(const Json::Value& message);
+  void OnNavigate(const Json::Value& message);
+
+  struct Command {
+    const char* type;
+    void (CTab::*run)(const Json::Value& message);
+  };
+  static const Command COMMANDS[];
+};
+
+// Lets the control's documents offer form autocomplete, keeping every other
+// host flag; nothing changes when the host object cannot be asked.
+void EnableFormsAutocomplete(CBrowserWindow& window);

@@ -1,0 +1,93 @@
+// Tabs as the extension sees them, with Wine's own WebBrowser control: their
+// creation, the routing of tab messages, and tab messages that are malformed.
+#include <gtest/gtest.h>
+
+#include "wine_host.h"
+
+namespace {
+
+class TabsE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = StartHost(SharedPrefix("e2e"));
+    ExpectReady(*host_);
+  }
+  void TearDown() override {
+    host_->CloseInput();
+    std::optional<int> code = host_->Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+  }
+
+  // Sends `body` and then a PING; the frames that came before the PONG.
+  std::vector<Json::Value> Exchange(const std::string& body) {
+    EXPECT_TRUE(host_->Send(body)) << "the host's input closed";
+    auto before = MessagesBeforePong(*host_, "ping-" + std::to_string(++pings_));
+    if (!before) {
+      ADD_FAILURE() << "no PONG after " << body;
+      return {};
+    }
+    return *before;
+  }
+
+  std::unique_ptr<HostProcess> host_;
+  int pings_ = 0;
+};
+
+TEST_F(TabsE2eTest, CreateAnswersWithIncreasingIds) {
+  std::vector<Json::Value> replies = Exchange(R"({"type":"CREATE","_callId":"c1"})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(Compact(replies[0]), R"({"_responseId":"c1","hostWindowId":1,"type":"CREATE_SUCCESS"})");
+
+  replies = Exchange(R"({"type":"CREATE","anchorColor":[255,0,0],"_callId":{"n":2}})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(Compact(replies[0]), R"({"_responseId":{"n":2},"hostWindowId":2,"type":"CREATE_SUCCESS"})");
+
+  // A CREATE that names a tab is also handed to it, which ignores it.
+  replies = Exchange(R"({"type":"CREATE","hostWindowId":1})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["hostWindowId"], 3);
+}
+
+TEST_F(TabsE2eTest, TabMessagesWithoutAReplyStaySilent) {
+  ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
+  const char* silent[] = {
+      R"({"type":"NO_SUCH_TYPE","hostWindowId":1,"_callId":1})",
+      R"({"type":"TABACTIVATED","hostWindowId":1,"_callId":2})",  // not docked yet
+      R"({"type":"TABDEACTIVATED","hostWindowId":1})",
+      R"({"type":"NAVIGATE","hostWindowId":1,"url":"about:blank","_callId":3})",
+      R"({"type":"DETACH","hostWindowId":1})",
+      R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://x.test/"})",
+  };
+  for (const char* body : silent) EXPECT_TRUE(Exchange(body).empty()) << body;
+}
+
+// Tab messages with members of the wrong type, ids out of range or naming no
+// tab: none ends the host or disturbs the next exchange.
+TEST_F(TabsE2eTest, MalformedTabMessagesAreSurvived) {
+  ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
+  const char* hostile[] = {
+      R"({"type":"RESIZE","hostWindowId":1,"innerWidth":"800","innerHeight":[600]})",
+      R"({"type":"RESIZE","hostWindowId":1,"innerWidth":1e300,"innerHeight":-1e300})",
+      R"({"type":"RESIZE","hostWindowId":1,"innerWidth":{},"innerHeight":null})",
+      R"({"type":"RESIZE","hostWindowId":1})",
+      R"({"type":"NAVIGATE","hostWindowId":1,"url":42})",
+      R"({"type":"NAVIGATE","hostWindowId":1,"url":{"href":"http://x.test/"}})",
+      "{\"type\":\"NAVIGATE\",\"hostWindowId\":1,\"url\":\"\xff\xfe\"}",  // not UTF-8
+      R"({"type":"NAVIGATE","hostWindowId":1})",
+      R"({"type":"TABACTIVATED","hostWindowId":2})",
+      R"({"type":"DETACH","hostWindowId":-1})",
+      R"({"type":"DETACH","hostWindowId":2147483648})",
+      R"({"type":"DETACH","hostWindowId":-2147483649})",
+      R"({"type":"NAVIGATE","hostWindowId":"1","url":"http://x.test/"})",
+      R"({"type":"NAVIGATE","hostWindowId":[1],"url":"http://x.test/"})",
+      R"({"type":["NAVIGATE"],"hostWindowId":1,"url":"http://x.test/"})",
+      R"({"hostWindowId":1,"url":"http://x.test/"})",
+  };
+  for (const char* body : hostile) EXPECT_TRUE(Exchange(body).empty()) << body;
+  std::vector<Json::Value> replies = Exchange(R"({"type":"CREATE"})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["hostWindowId"], 2);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Tab creation and the tab commands, through the real handler.
+#include "tests/scripted/handler_fixture.h"
+
+namespace {
+
+using TabTest = HandlerTest;
+
+TEST_F(TabTest, CreateGivesIncreasingIdsAndAHiddenChildOfTheMainWindow) {
+  Send(R"({"type":"CREATE","anchorColor":[255,0,0],"_callId":7})");
+  std::vector<Json::Value> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], ParseFrame(R"({"type":"CREATE_SUCCESS","hostWindowId":1,"_responseId":7})"));
+  EXPECT_EQ(handler->anchorColor, 0x000000FFu);
+  EXPECT_EQ(CreateTab(), 2);
+
+  HWND window = Window(1)->m_hWnd;
+  EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
+  EXPECT_FALSE(::IsWindowVisible(window));
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.right - rect.left, 0);
+  EXPECT_EQ(handler->tabs.at(1)->hostWindowId, 1);
+  EXPECT_EQ(Window(1)->tab, handler->tabs.at(1).get());
+
+  // Documents may offer form autocomplete.
+  CComPtr<IAxWinAmbientDispatch> ambient;
+  ASSERT_EQ(Window(1)->QueryHost(ambient.Receive()), S_OK);
+  DWORD flags = 0;
+  ASSERT_EQ(ambient->get_DocHostFlags(&flags), S_OK);
+  EXPECT_NE(flags & DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE, 0u);
+}
+
+TEST_F(TabTest, AFailedCreateAnswersEFailedLeavesAGapAndNoWindow) {
+  for (const wchar_t* step : {L"create", L"webbrowser"}) {
+    SCOPED_TRACE(testing::Message() << "failing step " << step);
+    ::SetEnvironmentVariableW(SCRIPTED_BROWSER_FAIL_VARIABLE, step);
+    Send(R"({"type":"CREATE","anchorColor":[1,2,3]})");
+    ::SetEnvironmentVariableW(SCRIPTED_BROWSER_FAIL_VARIABLE, nullptr);
+    EXPECT_EQ(Types(Sent()), std::vector<std::string>{"E_FAILED"});
+    EXPECT_TRUE(handler->tabs.empty());
+    EXPECT_EQ(::GetWindow(mainWindow.hwnd, GW_CHILD), nullptr);
+  }
+  EXPECT_EQ(handler->anchorColor, 0x00030201u);  // set before the creation
+  EXPECT_EQ(CreateTab(), 3);
+}
+
+TEST_F(TabTest, MessagesReachOnlyTheTabTheyName) {
+  CreateTab();
+  CreateTab();
+  Send(R"({"type":"NAVIGATE","hostWindowId":2,"url":"http://two.test/"})");
+  std::vector<Json::Value> sent = SentUntil("NAVIGATE_COMPLETE");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0]["hostWindowId"], 2);
+  EXPECT_EQ(State(1).navigations, 0);
+  EXPECT_EQ(State(2).navigations, 1);
+
+  // Not routed: no type, an id no tab has, an id that is not a 32-bit integer.
+  for (const char* ignored : {R"({"hostWindowId":1,"url":"http://x.test/"})",
+                              R"({"type":"NAVIGATE","hostWindowId":3,"url":"http://x.test/"})",
+                              R"({"type":"NAVIGATE","hostWindowId":"1","url":"http://x.test/"})",
+                              R"({"type":"NAVIGATE","hostWindowId":4294967297,"url":"http://x.test/"})",
+                              R"({"type":"NAVIGATE","hostWindowId":0,"url":"http://x.test/"})"}) {
+    Send(ignored);
+  }
+  PumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(State(1).navigations, 0);
+  EXPECT_EQ(State(2).navigations, 1);
+}
+
+TEST_F(TabTest, NavigateWithoutAStringUrlNavigatesToTheEmptyUrl) {
+  int32_t id = CreateTab();
+  Send(R"({"type":"NAVIGATE","hostWindowId":1,"url":["http://x.test/"]})");
+  SentUntil("NAVIGATE_COMPLETE");
+  EXPECT_EQ(State(id).navigations, 1);
+  EXPECT_STREQ(State(id).lastUrl, L"");
+}
+
+TEST_F(TabTest, DeactivateHidesAndDetachParksUnderTheMainWindow) {
+  int32_t id = CreateTab();
+  TestParentWindow chrome;
+  HWND window = Window(id)->m_hWnd;
+  ::SetParent(window, chrome.hwnd);
+  ::ShowWindow(window, SW_SHOW);
+
+  Send(R"({"type":"TABDEACTIVATED","hostWindowId":1})");
+  EXPECT_EQ(::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_EQ(::GetParent(window), chrome.hwnd);
+
+  ::ShowWindow(window, SW_SHOW);
+  Send(R"({"type":"DETACH","hostWindowId":1})");
+  EXPECT_EQ(::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
+
+  // Neither answers; a type the tab does not know changes nothing.
+  Send(R"({"type":"PING","hostWindowId":1,"_callId":"p"})");
+  Send(R"({"type":"NO_SUCH_COMMAND","hostWindowId":1,"_callId":"n"})");
+  EXPECT_EQ(Sent(), std::vector<Json::Value>{ParseFrame(R"({"type":"PONG","_responseId":"p"})")});
+  EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
+}
+
+TEST_F(TabTest, SentMessagesCarryTheTabsIdAndLeaveTheCallersMessageAlone) {
+  CreateTab();
+  int32_t id = CreateTab();
+  Json::Value message = ParseFrame(R"({"type":"SOMETHING","hostWindowId":99,"x":[1]})");
+  ASSERT_TRUE(handler->tabs.at(id)->SendTabMessage(message));
+  ASSERT_TRUE(handler->tabs.at(id)->SendTabType("ONLY_TYPE"));
+  EXPECT_EQ(message["hostWindowId"], 99);
+  EXPECT_EQ(Sent(), (std::vector<Json::Value>{ParseFrame(R"({"type":"SOMETHING","hostWindowId":2,"x":[1]})"),
+                                              ParseFrame(R"({"type":"ONLY_TYPE","hostWindowId":2})")}));
+}
+
+}  // namespace
