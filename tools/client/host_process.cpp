@@ -1,5 +1,7 @@
 #include "host_process.h"
 
+#include "line_buffer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -108,6 +110,22 @@ HostProcess::ReadStatus HostProcess::ReadFrame(std::string& body, std::chrono::m
         return ReadStatus::Frame;
       }
     }
+    ReadStatus status = ReadMore(deadline);
+    if (status != ReadStatus::Frame) return status;
+  }
+}
+
+HostProcess::ReadStatus HostProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (TakeLine(pending_, line)) return ReadStatus::Frame;
+    ReadStatus status = ReadMore(deadline);
+    if (status != ReadStatus::Frame) return status;
+  }
+}
+
+HostProcess::ReadStatus HostProcess::ReadMore(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
     if (fromHost_ < 0) return ReadStatus::Closed;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) return ReadStatus::Timeout;
@@ -121,9 +139,10 @@ HostProcess::ReadStatus HostProcess::ReadFrame(std::string& body, std::chrono::m
     if (n <= 0) {
       ::close(fromHost_);
       fromHost_ = -1;
-      continue;
+    } else {
+      pending_.append(chunk, static_cast<size_t>(n));
     }
-    pending_.append(chunk, static_cast<size_t>(n));
+    return ReadStatus::Frame;
   }
 }
 

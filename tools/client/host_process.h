@@ -31,6 +31,9 @@ class HostProcess {
   enum class ReadStatus { Frame, Timeout, Closed };
   // Waits up to `timeout` for the next whole frame.
   ReadStatus ReadFrame(std::string& body, std::chrono::milliseconds timeout);
+  // For programs that speak lines instead of frames: the next line without
+  // its end ("\n" or "\r\n"); Frame stands for a whole line.
+  ReadStatus ReadLine(std::string& line, std::chrono::milliseconds timeout);
 
   // Waits for the host to exit; its exit code, or nullopt after `timeout`.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
@@ -38,6 +41,10 @@ class HostProcess {
   pid_t Pid() const { return pid_; }
 
  private:
+  // Waits up to the deadline for more output (Frame: some arrived or the
+  // output closed; read the pending bytes again).
+  ReadStatus ReadMore(std::chrono::steady_clock::time_point deadline);
+
   pid_t pid_ = -1;
   int toHost_ = -1;
   int fromHost_ = -1;

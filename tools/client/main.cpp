@@ -5,12 +5,16 @@
 //   -m JSON      send JSON as one message (repeatable; sent in order)
 //   -f FILE      send each non-empty line of FILE as one message ("-" reads stdin)
 //   -r HEX       send raw bytes, written in hex, as they are (broken frames)
+//   -x COMMAND   run COMMAND with /bin/sh at this point of the session, after the
+//                replies to what was sent before it (for example, to look at the
+//                host's windows between two messages); its output goes to ours
 //   -q MS        after each send, print replies until MS ms pass quietly (default 500)
 //   -c           close the channel at the end, print what still arrives and the exit code
 //   -v           print bodies as they came, not re-indented on one line
 #include <json/json.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -22,13 +26,14 @@
 namespace {
 
 struct Step {
-  enum Kind { Message, Raw } kind;
+  enum Kind { Message, Raw, Command } kind;
   std::string bytes;
 };
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: vantolo-client [-m JSON]... [-f FILE] [-r HEX]... [-q MS] [-c] [-v] -- HOST-COMMAND [ARGS...]\n");
+               "usage: vantolo-client [-m JSON]... [-f FILE] [-r HEX]... [-x COMMAND]... [-q MS] [-c] [-v] -- HOST-COMMAND "
+               "[ARGS...]\n");
 }
 
 bool HexToBytes(const std::string& hex, std::string& out) {
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
       ++i;
       break;
     }
-    if ((a == "-m" || a == "-f" || a == "-r" || a == "-q") && i + 1 >= argc) {
+    if ((a == "-m" || a == "-f" || a == "-r" || a == "-x" || a == "-q") && i + 1 >= argc) {
       Usage();
       return 2;
     }
@@ -112,6 +117,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       steps.push_back({Step::Raw, bytes});
+    } else if (a == "-x") {
+      steps.push_back({Step::Command, argv[++i]});
     } else if (a == "-q") {
       quietMs = std::atoi(argv[++i]);
     } else if (a == "-c") {
@@ -139,6 +146,12 @@ int main(int argc, char** argv) {
       DrainReplies(host, quietMs, verbatim);
     }
     for (const Step& step : steps) {
+      if (step.kind == Step::Command) {
+        Print("--", "running: " + step.bytes);
+        int status = std::system(step.bytes.c_str());
+        if (status != 0) Print("!!", "the command ended with status " + std::to_string(status));
+        continue;
+      }
       if (step.kind == Step::Message) {
         Print("->", step.bytes);
         if (!host.Send(step.bytes)) Print("!!", "the host's input is closed");

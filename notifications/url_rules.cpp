@@ -1,0 +1,83 @@
+#include "notifications/url_rules.h"
+
+#include <regex>
+
+#include "install/text_edit.h"
+#include "notifications/utf8_text.h"
+
+namespace {
+
+// Internet Explorer's own limit on a URL's length.
+constexpr size_t LONGEST_BACKTRACKING_URL = 2083;
+
+const std::wstring EXPRESSION_PREFIX = L"r/";
+const std::wstring JAVASCRIPT_SCHEME = L"javascript:";
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// The switch counts as on the way the options have always been read: a
+// non-zero number, a non-empty string, array or object, or true.
+bool IsOn(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::booleanValue:
+      return value.asBool();
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+      return value.asDouble() != 0.0;
+    case Json::stringValue:
+      return !value.asString().empty();
+    case Json::arrayValue:
+    case Json::objectValue:
+      return !value.empty();
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::wstring PatternExpression(const std::wstring& pattern) {
+  if (StartsWith(pattern, EXPRESSION_PREFIX)) return pattern.substr(EXPRESSION_PREFIX.size());
+  std::wstring expression = pattern;
+  // The dot first, so that the dot of an inserted ".*" stays a wildcard.
+  ReplaceAll(expression, L".", L"\\.");
+  ReplaceAll(expression, L"*", L".*");
+  return expression;
+}
+
+bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& expression) {
+  // The default matcher backtracks with one stack frame per character, so a
+  // long URL (a data: URL of a page) would overflow the stack. The automaton
+  // matcher needs no such depth but cannot take back-references; those
+  // expressions are only tried on URLs of a length a browser takes.
+  try {
+    std::wregex automaton(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
+    return std::regex_match(url, automaton);
+  } catch (const std::regex_error&) {
+  }
+  if (url.size() > LONGEST_BACKTRACKING_URL) return false;
+  try {
+    std::wregex backtracking(expression, std::regex_constants::ECMAScript);
+    return std::regex_match(url, backtracking);
+  } catch (const std::regex_error&) {
+    return false;
+  }
+}
+
+bool UrlMatchesList(const std::wstring& url, const Options& options, const char* listName) {
+  Json::Value list = options.Get(listName, Json::Value());
+  if (!list.isArray()) return false;
+  for (const Json::Value& element : list) {
+    if (!element.isString()) continue;
+    if (ExpressionMatchesWhole(url, PatternExpression(WidenUtf8(element.asString())))) return true;
+  }
+  return false;
+}
+
+bool ShouldReturnToChrome(const std::wstring& url, const Options& options) {
+  if (StartsWith(url, JAVASCRIPT_SCHEME)) return false;
+  if (!IsOn(options.Get("only-auto-urls", false))) return false;
+  if (!UrlMatchesList(url, options, "autourl-list")) return true;
+  return UrlMatchesList(url, options, "exclusion-list");
+}

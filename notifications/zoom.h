@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Page zoom kept by the host for controls older than version 8, in percent.
+inline constexpr uint32_t ZOOM_STEP = 25;
+inline constexpr uint32_t ZOOM_RESET = 100;
+inline constexpr uint32_t SMALLEST_ZOOM = 25;
+
+// The zoom step a key pressed with Ctrl asks for: +1 for either plus, -1 for
+// either minus, 0 for the main keyboard's 0; nothing for other keys.
+std::optional<int> ZoomStepForKey(unsigned virtualKey);
+
+// The zoom after one step from `current`: no upper bound, never below 25
+// when zooming out from 25 or less, 100 for a reset.
+uint32_t SteppedZoom(uint32_t current, int step);
+
+// Whether a control of this version text needs the host's zoom: its leading
+// decimal integer (read as wcstol does, no digits giving 0) is below 8.
+bool VersionNeedsHostZoom(const std::wstring& version);

@@ -1,0 +1,119 @@
+#include "notifications/url_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "notifications/utf8_text.h"
+
+namespace {
+
+Options WithOptions(const std::string& text) {
+  Json::Value value;
+  EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
+  Options options;
+  options.Store(value);
+  return options;
+}
+
+TEST(UrlRules, PatternExpressions) {
+  struct Case {
+    const wchar_t* pattern;
+    const wchar_t* expression;
+  };
+  const Case cases[] = {
+      {L"*", L".*"},
+      {L"*.pdf", L".*\\.pdf"},
+      {L"*intranet*", L".*intranet.*"},
+      {L"r/.*\\.PDF", L".*\\.PDF"},
+      {L"r/", L""},
+      {L"a.b/r/c", L"a\\.b/r/c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PatternExpression(c.pattern), c.expression) << c.pattern;
+}
+
+TEST(UrlRules, WholeUrlCaseSensitiveMatches) {
+  struct Case {
+    const char* pattern;
+    const wchar_t* url;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*", L"http://any.example/", true},
+      {"*.pdf", L"http://x/doc.pdf", true},
+      {"*.pdf", L"http://x/docxpdf", false},  // the dot is literal
+      {"*.PDF", L"http://x/doc.pdf", false},
+      {"*intranet*", L"http://intranet.corp/", true},
+      {"intranet.corp", L"intranet.corp", true},
+      {"intranet.corp", L"http://intranet.corp", false},  // no star: the whole URL
+      {"http://a.example/x?", L"http://a.example/", true},  // "?" makes the x optional
+      {"http://a.example/x?", L"http://a.example/x?", false},
+      {"r/.*\\.PDF", L"http://x/A.PDF", true},
+      {"r/.*\\.PDF", L"http://x/a.pdf", false},
+      {"r/", L"", true},
+      {"r/", L"http://x/", false},
+      {"http://x/r/*", L"http://x/r/y", true},
+      {"r/(a)\\1", L"aa", true},  // back-references still work on ordinary URLs
+      {"r/[a-", L"[a-", false},   // not a valid expression: matches nothing
+      {"*[", L"http://x/[", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpressionMatchesWhole(c.url, PatternExpression(WidenUtf8(c.pattern))), c.matches) << c.pattern;
+  }
+}
+
+TEST(UrlRules, DecisionOverTheLists) {
+  struct Case {
+    const char* options;
+    const wchar_t* url;
+    bool returns;
+  };
+  const Case cases[] = {
+      {R"({})", L"http://x/", false},
+      {R"({"only-auto-urls":false,"autourl-list":[]})", L"http://x/", false},
+      {R"({"only-auto-urls":true})", L"http://x/", true},
+      {R"({"only-auto-urls":true,"autourl-list":"*"})", L"http://x/", true},
+      {R"({"only-auto-urls":true,"autourl-list":[]})", L"javascript:void(0)", false},
+      {R"({"only-auto-urls":true,"autourl-list":[]})", L"JavaScript:void(0)", true},
+      {R"({"only-auto-urls":true,"autourl-list":["*intranet*"]})", L"http://intranet/", false},
+      {R"({"only-auto-urls":true,"autourl-list":["*intranet*"]})", L"http://internet/", true},
+      {R"({"only-auto-urls":true,"autourl-list":["*intranet*"],"exclusion-list":["*/admin*"]})",
+       L"http://intranet/admin", true},
+      {R"({"only-auto-urls":true,"autourl-list":["*intranet*"],"exclusion-list":["*/admin*"]})",
+       L"http://internet/admin", true},
+      {R"({"only-auto-urls":true,"autourl-list":[1,null,"r/(",{"a":1},"*intranet*"]})", L"http://intranet/", false},
+      // The switch read the way options always were: non-empty text or a non-zero number is on.
+      {R"({"only-auto-urls":"yes"})", L"http://x/", true},
+      {R"({"only-auto-urls":""})", L"http://x/", false},
+      {R"({"only-auto-urls":2})", L"http://x/", true},
+      {R"({"only-auto-urls":0})", L"http://x/", false},
+      {R"({"only-auto-urls":[0]})", L"http://x/", true},
+      {R"({"only-auto-urls":{}})", L"http://x/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShouldReturnToChrome(c.url, WithOptions(c.options)), c.returns) << c.options;
+}
+
+TEST(UrlRules, NonAsciiPatternsMatchTheirUrl) {
+  Options options = WithOptions(R"({"only-auto-urls":true,"autourl-list":["*bücher*"]})");
+  EXPECT_FALSE(ShouldReturnToChrome(L"http://b\u00fccher.example/", options));
+  EXPECT_TRUE(ShouldReturnToChrome(L"http://bucher.example/", options));
+}
+
+// A page can navigate to a data: URL of megabytes; matching it must not
+// overflow the window thread's stack.
+TEST(UrlRules, VeryLongUrlMatchesWithoutDeepRecursion) {
+  std::wstring url = L"data:text/html," + std::wstring(4 * 1024 * 1024, L'a');
+  EXPECT_TRUE(ExpressionMatchesWhole(url, PatternExpression(L"data:*")));
+  EXPECT_FALSE(ExpressionMatchesWhole(url, PatternExpression(L"*b")));
+  EXPECT_FALSE(ExpressionMatchesWhole(url, L"(a)\\1.*"));  // back-references only up to a browser's URL length
+}
+
+TEST(Utf8Text, WidensWellFormedAndReplacesBrokenSequences) {
+  EXPECT_EQ(WidenUtf8("a\xC3\xBC"), L"a\u00fc");
+  EXPECT_EQ(WidenUtf8("\xE2\x82\xAC"), L"\u20ac");
+  EXPECT_EQ(WidenUtf8("\xF0\x9F\x98\x80").size(), sizeof(wchar_t) == 2 ? 2u : 1u);
+  EXPECT_EQ(WidenUtf8("\xC3"), L"\uFFFD");
+  EXPECT_EQ(WidenUtf8("\xC0\x80x"), L"\uFFFDx");
+  EXPECT_EQ(WidenUtf8("\xC3(x"), L"\uFFFD(x");
+  EXPECT_EQ(WidenUtf8("\xED\xA0\x80"), L"\uFFFD");  // a surrogate is not a character
+}
+
+}  // namespace

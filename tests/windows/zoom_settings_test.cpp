@@ -1,0 +1,77 @@
+#include "notifications/zoom_settings_win.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "atl/reg_key.h"
+
+namespace {
+
+const wchar_t BROWSER_KEY[] = L"Software\\Microsoft\\Internet Explorer";
+const wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
+
+// Keeps the prefix's browser version values and the stored zoom as they were.
+class ZoomSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    browser_.Create(HKEY_LOCAL_MACHINE, BROWSER_KEY);
+    savedSvcVersion_ = browser_.QueryString(L"svcVersion", 260);
+    savedVersion_ = browser_.QueryString(L"Version", 260);
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
+  }
+  void TearDown() override {
+    Restore(L"svcVersion", savedSvcVersion_);
+    Restore(L"Version", savedVersion_);
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
+    OverrideNeedsHostZoomForTesting(std::nullopt);
+  }
+  void Restore(const wchar_t* name, const std::optional<std::wstring>& value) {
+    if (value)
+      browser_.SetString(name, *value);
+    else
+      ::RegDeleteValueW(browser_.Get(), name);
+  }
+  bool DecidedAnew() {
+    OverrideNeedsHostZoomForTesting(std::nullopt);
+    return NeedsHostZoom();
+  }
+
+  CRegKey browser_;
+  std::optional<std::wstring> savedSvcVersion_, savedVersion_;
+};
+
+TEST_F(ZoomSettingsTest, BrowserVersionDecidesOncePerProcess) {
+  browser_.SetString(L"svcVersion", L"11.0.9600.16428");
+  browser_.SetString(L"Version", L"7.0.6000.16386");
+  EXPECT_FALSE(DecidedAnew());  // "svcVersion" comes first
+
+  ::RegDeleteValueW(browser_.Get(), L"svcVersion");
+  EXPECT_TRUE(DecidedAnew());
+  browser_.SetString(L"Version", L"11.0");
+  EXPECT_TRUE(NeedsHostZoom()) << "kept for the life of the process";
+
+  DWORD notText = 7;
+  ::RegSetValueExW(browser_.Get(), L"svcVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&notText), sizeof notText);
+  ::RegDeleteValueW(browser_.Get(), L"Version");
+  EXPECT_FALSE(DecidedAnew()) << "no readable version: no host zoom";
+}
+
+TEST_F(ZoomSettingsTest, StoredZoomDefaultsTo100) {
+  EXPECT_EQ(ReadZoomFactor(), 100u);
+  StoreZoomFactor(125);
+  EXPECT_EQ(ReadZoomFactor(), 125u);
+  CRegKey settings;
+  ASSERT_EQ(settings.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_READ), ERROR_SUCCESS);
+  EXPECT_EQ(settings.QueryDword(L"ZoomFactor"), 125u);
+
+  const wchar_t tooLong[] = L"a long text value";
+  CRegKey writable;
+  ASSERT_EQ(writable.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_WRITE), ERROR_SUCCESS);
+  ::RegSetValueExW(writable.Get(), L"ZoomFactor", 0, REG_SZ, reinterpret_cast<const BYTE*>(tooLong), sizeof tooLong);
+  EXPECT_EQ(ReadZoomFactor(), 100u) << "a value that does not fit reads as the default";
+}
+
+}  // namespace
