@@ -9,6 +9,7 @@
 #include "host/dep_policy.h"
 #include "install/self_updater.h"
 #include "install/version.h"
+#include "tabs/chrome_window_search_win.h"
 #include "tabs/tab_win.h"
 
 // Tested in this order; a type matches at most one row.
@@ -22,6 +23,7 @@ const CNMHandler::Command CNMHandler::COMMANDS[] = {
     {"SET_COMPAT_MODE", &CNMHandler::OnSetCompatMode},
     {"SHOW_IE_OPTIONS", &CNMHandler::OnShowIeOptions},
     {"GET_ENTERPRISE_SETTINGS", &CNMHandler::OnGetEnterpriseSettings},
+    {"CAN_ATTACH", &CNMHandler::OnCanAttach},
 };
 
 // The channel is handed to the base before it is constructed; the base only
@@ -137,3 +139,5 @@ void CNMHandler::OnGetEnterpriseSettings(const Json::Value&) {
   reply["settings"] = ReadEnterpriseSettings();
   SendJson(reply);
 }
+
+void CNMHandler::OnCanAttach(const Json::Value&) { SendType(CanAttach() ? "OK" : "E_FAILED"); }

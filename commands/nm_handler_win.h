@@ -53,6 +53,7 @@ class CNMHandler : public CNativeMessagingHelper {
   void OnSetCompatMode(const Json::Value& message);
   void OnShowIeOptions(const Json::Value& message);
   void OnGetEnterpriseSettings(const Json::Value& message);
+  void OnCanAttach(const Json::Value& message);
 
   struct Command {
     const char* type;

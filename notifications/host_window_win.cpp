@@ -6,6 +6,9 @@
 #include "browser/custom_handler_win.h"
 #include "commands/message_members.h"
 #include "commands/nm_handler_win.h"
+#include "notifications/url_rules.h"
+#include "notifications/zoom.h"
+#include "notifications/zoom_settings_win.h"
 #include "tabs/tab_win.h"
 
 namespace {
@@ -20,6 +23,13 @@ constexpr int DOCUMENT_WINDOW_DEPTH = 3;
 
 }  // namespace
 
+BOOL CHostWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT& result, DWORD) {
+  if (message != WM_TIMER) return FALSE;
+  placement.OnTimer(window, static_cast<UINT_PTR>(wParam), AnchorColor());
+  result = 0;
+  return TRUE;
+}
+
 CHostWindow::~CHostWindow() {
   documentWindow.UnsubclassWindow();
   uiHandler.Release();
@@ -31,6 +41,13 @@ void CHostWindow::Notify(const Json::Value& message) {
   if (tab != nullptr) tab->SendTabMessage(message);
 }
 
+bool CHostWindow::ReturnsToChrome(const std::wstring& url) const {
+  return tab != nullptr && ShouldReturnToChrome(url, tab->handler->StoredOptions());
+}
+
+// The handler's colour; a window whose tab is gone keeps to the initial one.
+uint32_t CHostWindow::AnchorColor() const { return tab != nullptr ? tab->handler->anchorColor : INITIAL_ANCHOR_COLOR; }
+
 void CHostWindow::OnTitleChange(BSTR text) {
   Json::Value message(Json::objectValue);
   message["type"] = "TITLE_CHANGE";
@@ -38,10 +55,25 @@ void CHostWindow::OnTitleChange(BSTR text) {
   Notify(message);
 }
 
+// Without a cancel flag the navigation could not be stopped: it is left to
+// the control rather than shown twice.
+void CHostWindow::OnBeforeNavigate2(IDispatch* disp, VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                    VARIANT_BOOL* cancel) {
+  if (tab == nullptr || cancel == nullptr) return;
+  std::optional<std::wstring> target = VariantString(url);
+  if (!target || !IsTopLevel(disp) || !ReturnsToChrome(*target)) return;
+  *cancel = VARIANT_TRUE;
+  Json::Value message(Json::objectValue);
+  message["type"] = "RETURN_TO_CHROME";
+  message["url"] = WideToUtf8(*target);
+  Notify(message);
+}
+
 void CHostWindow::OnNavigateComplete2(IDispatch* disp, VARIANT* url) {
   if (!IsTopLevel(disp)) return;
   if (!zoomApplied) {
     zoomApplied = true;
+    ApplyStoredZoom();
   }
   Json::Value message(Json::objectValue);
   message["type"] = "NAVIGATE_COMPLETE";
@@ -77,9 +109,21 @@ void CHostWindow::AttachDocumentWindow() {
   documentWindowAttached_ = documentWindow.SubclassWindow(window) != FALSE;
 }
 
-void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL*, DWORD, BSTR, BSTR url) {
+// A new window that belongs in Chrome is cancelled and handed over; one that
+// cannot be cancelled (no flag to write) stays with the control.
+void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD, BSTR, BSTR url) {
   if (tab == nullptr) return;
   std::string target = TextOf(url);
+  if (url != nullptr && ReturnsToChrome(BstrToString(url))) {
+    if (cancel == nullptr) return;
+    Json::Value message(Json::objectValue);
+    message["type"] = "NEW_WINDOW";
+    message["url"] = target;
+    message["features"] = WideToUtf8(features);
+    Notify(message);
+    *cancel = VARIANT_TRUE;
+    return;
+  }
   if (!BoolValue(tab->handler->GetOption("enable-chrome-popups", false), false)) return;
   OpenInPopupTab(ppDisp, target);
 }
@@ -117,4 +161,35 @@ void CHostWindow::OnWindowClosing(VARIANT_BOOL, VARIANT_BOOL* cancel) {
   Notify(message);
   // The page may close; the host keeps its window all the same.
   if (cancel != nullptr) *cancel = VARIANT_FALSE;
+}
+
+bool CHostWindow::PreTranslateBrowserMessage(MSG* message) {
+  if (message == nullptr || message->message != WM_KEYDOWN) return false;
+  bool control = ::GetKeyState(VK_LCONTROL) < 0 || ::GetKeyState(VK_RCONTROL) < 0;
+  if (!control) return false;
+  if (std::optional<int> step = ZoomStepForKey(static_cast<unsigned>(message->wParam))) StepZoom(*step);
+  return false;
+}
+
+void CHostWindow::ApplyStoredZoom() {
+  if (NeedsHostZoom()) ShowZoom(ReadZoomFactor());
+}
+
+void CHostWindow::StepZoom(int step) {
+  if (!NeedsHostZoom()) return;
+  SetZoom(SteppedZoom(ReadZoomFactor(), step));
+}
+
+// The value is stored even when the control refuses it.
+void CHostWindow::SetZoom(uint32_t percent) {
+  ShowZoom(percent);
+  StoreZoomFactor(percent);
+}
+
+// The control's answer is not looked at.
+void CHostWindow::ShowZoom(uint32_t percent) {
+  if (!webBrowser) return;
+  CComVariant zoom;
+  zoom.SetLong(static_cast<long>(percent));
+  webBrowser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DODEFAULT, &zoom, nullptr);
 }

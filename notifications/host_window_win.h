@@ -9,20 +9,32 @@
 #include "atl/com_ptr.h"
 #include "browser/browser_window_win.h"
 #include "notifications/mshtml_window_win.h"
+#include "tabs/dock_placement_win.h"
 
 class CTab;
 
 // The browser window of one tab: tells the extension what happens inside the
-// control, through the tab, which stamps each message with its id. Always
-// created as a CComObject<CHostWindow>.
+// control, through the tab, which stamps each message with its id; sends
+// navigations and new windows back to Chrome by the URL rules; keeps the
+// docked placement and, for old controls, the page zoom. Always created as a
+// CComObject<CHostWindow>.
 class CHostWindow : public CBrowserWindow {
  public:
+  // Only the placement timers: every other message goes on to the host
+  // window's own procedure.
+  BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                            DWORD mapId) override;
   ~CHostWindow() override;
 
   void OnTitleChange(BSTR text) override;
+  void OnBeforeNavigate2(IDispatch* disp, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                         VARIANT* headers, VARIANT_BOOL* cancel) override;
   void OnNavigateComplete2(IDispatch* disp, VARIANT* url) override;
   void OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD flags, BSTR urlContext, BSTR url) override;
   void OnWindowClosing(VARIANT_BOOL isChildWindow, VARIANT_BOOL* cancel) override;
+  // Ctrl with plus, minus or 0 steps the page zoom of an old control; the
+  // key always goes on to the control too.
+  bool PreTranslateBrowserMessage(MSG* message) override;
 
   // Remembers the features of the window about to open, for the next
   // "NEW_WINDOW"; the decision stays with the control's default policy.
@@ -32,15 +44,25 @@ class CHostWindow : public CBrowserWindow {
   // True when `disp` is this window's own control rather than a frame.
   bool IsTopLevel(IDispatch* disp) const;
 
+  // The stored zoom for an old control; nothing for a newer one.
+  void ApplyStoredZoom();
+  // +1 zooms in, -1 out, 0 resets; the result is applied and stored.
+  void StepZoom(int step);
+  void SetZoom(uint32_t percent);
+
   CComPtr<IDocHostUIHandler> uiHandler;
   std::wstring features;
   CMSHTMLWindow documentWindow;
   // The owning tab; null once the tab is gone, after which nothing is sent.
   CTab* tab = nullptr;
   bool zoomApplied = false;
+  DockPlacement placement;
 
  private:
   void Notify(const Json::Value& message);
+  bool ReturnsToChrome(const std::wstring& url) const;
+  uint32_t AnchorColor() const;
+  void ShowZoom(uint32_t percent);
   void InstallUIHandler();
   void AttachDocumentWindow();
   // A new window opened in a popup tab of its own; false when none could be

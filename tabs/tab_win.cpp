@@ -7,11 +7,15 @@
 #include "atl/text_conversion.h"
 #include "commands/message_members.h"
 #include "commands/nm_handler_win.h"
+#include "tabs/attach_outcome.h"
 
 // Tested in this order; a type matches at most one row.
 const CTab::Command CTab::COMMANDS[] = {
+    {"TABACTIVATED", &CTab::OnTabActivated},
     {"TABDEACTIVATED", &CTab::OnTabDeactivated},
+    {"RESIZE", &CTab::OnResize},
     {"DETACH", &CTab::OnDetach},
+    {"ATTACH", &CTab::OnAttach},
     {"NAVIGATE", &CTab::OnNavigate},
 };
 
@@ -73,6 +77,40 @@ bool CTab::SendTabType(const char* type) {
   Json::Value message(Json::objectValue);
   message["type"] = type;
   return SendTabMessage(message);
+}
+
+int32_t CTab::Attach(const std::wstring& title, int32_t width, int32_t height) {
+  if (!hostWindow) return E_FAIL;
+  return DockIntoChrome(hostWindow->m_hWnd, title, width, height, hostWindow->placement, handler->anchorColor);
+}
+
+void CTab::UpdatePlacement(int32_t width, int32_t height) {
+  if (hostWindow) hostWindow->placement.UpdatePlacement(hostWindow->m_hWnd, width, height, handler->anchorColor);
+}
+
+// A parked tab stays hidden; a popup that was never docked is shown where it is.
+void CTab::OnTabActivated(const Json::Value&) {
+  if (!hostWindow || hostWindow->GetParent() == handler->MainWindow()) return;
+  hostWindow->ShowWindow(SW_SHOW);
+  ::UpdateWindow(hostWindow->m_hWnd);
+  UpdatePlacement(-1, -1);
+}
+
+void CTab::OnResize(const Json::Value& message) {
+  UpdatePlacement(PixelMember(message, "innerWidth", 0), PixelMember(message, "innerHeight", 0));
+}
+
+// Always exactly one reply. Without a string "tabTitle" there is nothing to
+// look for: that is a failure, not a reason to retry.
+void CTab::OnAttach(const Json::Value& message) {
+  std::optional<std::string> title = StringMember(message, "tabTitle");
+  if (!title) {
+    SendTabType("ATTACH_FAILED");
+    return;
+  }
+  int32_t outcome = Attach(Utf8ToWide(*title), PixelMember(message, "innerWidth", 0),
+                           PixelMember(message, "innerHeight", 0));
+  SendTabType(AttachReplyType(outcome));
 }
 
 void CTab::OnTabDeactivated(const Json::Value&) {

@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <string>
 
 #include "atl/com_object.h"
 #include "atl/com_ptr.h"
@@ -35,6 +36,12 @@ class CTab {
   bool SendTabMessage(const Json::Value& message);
   bool SendTabType(const char* type);
 
+  // Docks the host window into the Chrome window whose text contains
+  // `title`: 0, ATTACH_E_RETRY, ATTACH_E_METRO, or E_FAIL without a window.
+  int32_t Attach(const std::wstring& title, int32_t width, int32_t height);
+  // A new page-area size (-1 for either only raises the window).
+  void UpdatePlacement(int32_t width, int32_t height);
+
   CNMHandler* const handler;
   const int32_t hostWindowId;
   CComPtr<CComObject<CHostWindow>> hostWindow;
@@ -42,7 +49,10 @@ class CTab {
  private:
   HRESULT CreateHostWindowUnder(HWND parent);
 
+  void OnTabActivated(const Json::Value& message);
   void OnTabDeactivated(const Json::Value& message);
+  void OnResize(const Json::Value& message);
+  void OnAttach(const Json::Value& message);
   void OnDetach(const Json::Value& message);
   void OnNavigate(const Json::Value& message);
 
