@@ -2,37 +2,11 @@
 // creation, the routing of tab messages, and tab messages that are malformed.
 #include <gtest/gtest.h>
 
-#include "wine_host.h"
+#include "host_exchange_test.h"
 
 namespace {
 
-class TabsE2eTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host_ = StartHost(SharedPrefix("e2e"));
-    ExpectReady(*host_);
-  }
-  void TearDown() override {
-    host_->CloseInput();
-    std::optional<int> code = host_->Wait(std::chrono::seconds(30));
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-  }
-
-  // Sends `body` and then a PING; the frames that came before the PONG.
-  std::vector<Json::Value> Exchange(const std::string& body) {
-    EXPECT_TRUE(host_->Send(body)) << "the host's input closed";
-    auto before = MessagesBeforePong(*host_, "ping-" + std::to_string(++pings_));
-    if (!before) {
-      ADD_FAILURE() << "no PONG after " << body;
-      return {};
-    }
-    return *before;
-  }
-
-  std::unique_ptr<HostProcess> host_;
-  int pings_ = 0;
-};
+using TabsE2eTest = HostExchangeTest;
 
 TEST_F(TabsE2eTest, CreateAnswersWithIncreasingIds) {
   std::vector<Json::Value> replies = Exchange(R"({"type":"CREATE","_callId":"c1"})");
