@@ -36,6 +36,20 @@ TEST_F(TabsE2eTest, TabMessagesWithoutAReplyStaySilent) {
   for (const char* body : silent) EXPECT_TRUE(Exchange(body).empty()) << body;
 }
 
+// Wine's control asks before it navigates, inside the "NAVIGATE" call: a URL
+// that belongs in Chrome is turned back there as the answer to that call.
+TEST_F(TabsE2eTest, ANavigationOutsideTheAutoListAnswersTheCallWithReturnToChrome) {
+  EXPECT_TRUE(Exchange(R"({"type":"OPTIONS","options":{"only-auto-urls":true,"autourl-list":["*.intranet.test/*"]}})")
+                  .empty());
+  ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
+  std::vector<Json::Value> replies =
+      Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://www.example.test/a","_callId":"nav"})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(Compact(replies[0]),
+            R"({"_responseId":"nav","hostWindowId":1,"type":"RETURN_TO_CHROME","url":"http://www.example.test/a"})");
+  EXPECT_TRUE(Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://www.intranet.test/a"})").empty());
+}
+
 // Tab messages with members of the wrong type, ids out of range or naming no
 // tab: none ends the host or disturbs the next exchange.
 TEST_F(TabsE2eTest, MalformedTabMessagesAreSurvived) {

@@ -20,8 +20,7 @@ TEST_F(HostWindowTest, TitleChangesAreSentWithTheTabsId) {
   EXPECT_EQ(sent[1], sent[0]);
 }
 
-// A null text, a non-string one and one that is not valid UTF-16 are all sent
-// as the empty string.
+// A null text and a URL that is no string are sent as the empty string.
 TEST_F(HostWindowTest, TextsThatCannotBeSentAsTheyAreBecomeEmpty) {
   int32_t id = CreateTab();
   HRESULT result = E_UNEXPECTED;
@@ -125,17 +124,22 @@ TEST_F(HostWindowTest, WindowClosingIsToldAndTheWindowStays) {
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0]["url"], "http://after.test/");
 
-  // Without a cancel flag to write the page still gets its notice.
+  // A cancel flag that arrives set is cleared; without one the page still
+  // gets its notice.
+  VARIANT_BOOL cancel = VARIANT_TRUE;
   VARIANT closing[2];
   closing[1].vt = VT_BOOL;
   closing[1].boolVal = VARIANT_FALSE;
   closing[0].vt = VT_BYREF | VT_BOOL;
-  closing[0].pboolVal = nullptr;
+  closing[0].pboolVal = &cancel;
   DISPPARAMS params = {closing, nullptr, 2, 0};
   HRESULT result = E_UNEXPECTED;
   Scripted(id)->RaiseRaw(263, &params, &result);
+  EXPECT_EQ(cancel, VARIANT_FALSE);
+  closing[0].pboolVal = nullptr;
+  Scripted(id)->RaiseRaw(263, &params, &result);
   EXPECT_EQ(result, S_OK);
-  EXPECT_EQ(Types(Sent()), std::vector<std::string>{"WINDOW_CLOSING"});
+  EXPECT_EQ(Types(Sent()), (std::vector<std::string>{"WINDOW_CLOSING", "WINDOW_CLOSING"}));
 }
 
 TEST_F(HostWindowTest, WithPopupsOnANewWindowOpensInANewTabThatSpeaksForItself) {
@@ -162,6 +166,11 @@ TEST_F(HostWindowTest, WithPopupsOnANewWindowOpensInANewTabThatSpeaksForItself) 
   EXPECT_FALSE(::IsWindowVisible(Window(2)->m_hWnd));
   EXPECT_EQ(State(opener).defaultNewWindows, 0);
   EXPECT_EQ(State(2).navigations, 1);
+
+  // Never docked, it is shown where it is when its tab is activated.
+  Send(R"({"type":"TABACTIVATED","hostWindowId":2})");
+  EXPECT_TRUE(::IsWindowVisible(Window(2)->m_hWnd));
+  EXPECT_TRUE(Sent().empty());
 
   // The popup took the id in between.
   EXPECT_EQ(CreateTab(), 3);
