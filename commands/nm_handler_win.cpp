@@ -59,9 +59,21 @@ void CNMHandler::HandleMessage(const Json::Value& message) {
   if (found != tabs.end()) found->second->HandleTabMessage(message);
 }
 
+// Ids are never reused: once the 32-bit range is used up, nothing more is
+// created (the counter stays at its maximum instead of overflowing).
+std::optional<int32_t> CNMHandler::TakeHostWindowId() {
+  if (nextHostWindowId == INT32_MAX) return std::nullopt;
+  return nextHostWindowId++;
+}
+
 // The id is used up when the creation starts, so a failure leaves a gap.
 void CNMHandler::OnCreate(const Json::Value& message) {
-  int32_t id = nextHostWindowId++;
+  std::optional<int32_t> takenId = TakeHostWindowId();
+  if (!takenId) {
+    SendType("E_FAILED");
+    return;
+  }
+  int32_t id = *takenId;
   auto tab = std::make_unique<CTab>(this, id);
   if (HasMember(message, "anchorColor")) SetAnchorColor(message["anchorColor"]);
   if (FAILED(tab->CreateHostWindow())) {
@@ -77,9 +89,11 @@ void CNMHandler::OnCreate(const Json::Value& message) {
 }
 
 HRESULT CNMHandler::CreatePopupTab(CTab** outTab, int32_t* outId) {
-  int32_t id = nextHostWindowId++;
-  if (outId != nullptr) *outId = id;
   if (outTab != nullptr) *outTab = nullptr;
+  std::optional<int32_t> takenId = TakeHostWindowId();
+  if (!takenId) return E_FAIL;
+  int32_t id = *takenId;
+  if (outId != nullptr) *outId = id;
   auto tab = std::make_unique<CTab>(this, id);
   HRESULT result = tab->CreatePopupHostWindow(::GetDesktopWindow());
   if (FAILED(result)) return result;

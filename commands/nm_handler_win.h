@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "channel/native_messaging_helper.h"
 #include "channel/stdio_channel_win.h"
@@ -44,6 +45,7 @@ class CNMHandler : public CNativeMessagingHelper {
   uint32_t anchorColor = INITIAL_ANCHOR_COLOR;
 
  private:
+  std::optional<int32_t> TakeHostWindowId();
   void OnCreate(const Json::Value& message);
   void OnCheckVersion(const Json::Value& message);
   void OnPing(const Json::Value& message);

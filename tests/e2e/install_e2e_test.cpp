@@ -110,7 +110,17 @@ class InstallTest : public ::testing::Test {
   static std::optional<std::string> RegistryValue(const std::string& key, const std::string& name) {
     std::string output;
     std::string which = name.empty() ? "/ve" : "/v " + name;
-    if (prefix_->Capture("reg query '" + key + "' " + which + " 2>/dev/null", output) != 0) return std::nullopt;
+    // reg.exe itself sometimes fails to start under load; only its own
+    // "Unable to find" counts as an absent value.
+    for (int attempt = 0;; ++attempt) {
+      output.clear();
+      if (prefix_->Capture("reg query '" + key + "' " + which + " 2>&1", output) == 0) break;
+      if (output.find("Unable to find") != std::string::npos) return std::nullopt;
+      if (attempt == 2) {
+        ADD_FAILURE() << "reg query " << key << " " << which << " failed: " << output;
+        return std::nullopt;
+      }
+    }
     size_t type = output.find("REG_SZ");
     if (type == std::string::npos) return std::nullopt;
     std::string rest = output.substr(type + 6);

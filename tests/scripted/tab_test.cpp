@@ -44,6 +44,19 @@ TEST_F(TabTest, AFailedCreateAnswersEFailedLeavesAGapAndNoWindow) {
   EXPECT_EQ(CreateTab(), 3);
 }
 
+TEST_F(TabTest, IdsAreNeverReusedWhenTheRangeIsUsedUp) {
+  handler->nextHostWindowId = INT32_MAX - 1;
+  EXPECT_EQ(CreateTab(), INT32_MAX - 1);
+  Send(R"({"type":"CREATE"})");
+  EXPECT_EQ(Types(Sent()), std::vector<std::string>{"E_FAILED"});
+  CTab* popup = nullptr;
+  int32_t popupId = 0;
+  EXPECT_TRUE(FAILED(handler->CreatePopupTab(&popup, &popupId)));
+  EXPECT_EQ(popup, nullptr);
+  EXPECT_EQ(handler->tabs.size(), 1u);
+  EXPECT_EQ(handler->nextHostWindowId, INT32_MAX);
+}
+
 TEST_F(TabTest, MessagesReachOnlyTheTabTheyName) {
   CreateTab();
   CreateTab();
