@@ -9,6 +9,10 @@ namespace {
 
 // Internet Explorer's own limit on a URL's length.
 constexpr size_t LONGEST_BACKTRACKING_URL = 2083;
+// Compiling an expression recurses once per item and per group, so a very
+// long one from the options would overflow the window thread's stack. This
+// leaves room for a pattern of any URL a browser takes.
+constexpr size_t LONGEST_EXPRESSION = 4096;
 
 const std::wstring EXPRESSION_PREFIX = L"r/";
 const std::wstring JAVASCRIPT_SCHEME = L"javascript:";
@@ -51,6 +55,7 @@ bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& express
   // long URL (a data: URL of a page) would overflow the stack. The automaton
   // matcher needs no such depth but cannot take back-references; those
   // expressions are only tried on URLs of a length a browser takes.
+  if (expression.size() > LONGEST_EXPRESSION) return false;
   try {
     std::wregex automaton(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
     return std::regex_match(url, automaton);
