@@ -16,11 +16,22 @@ constexpr DWORD VERSION_UNITS = 260;
 
 std::optional<bool> hostZoomDecided;
 
+// A string value of no bytes at all has no terminator, yet it is the empty
+// text, not a failed read.
+std::optional<std::wstring> ReadVersionText(const CRegKey& key, const wchar_t* name) {
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (::RegQueryValueExW(key.Get(), name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && bytes == 0 &&
+      (type == REG_SZ || type == REG_EXPAND_SZ))
+    return std::wstring();
+  return key.QueryString(name, VERSION_UNITS);
+}
+
 bool ReadNeedsHostZoom() {
   CRegKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, BROWSER_KEY, KEY_READ) != ERROR_SUCCESS) return false;
-  std::optional<std::wstring> version = key.QueryString(L"svcVersion", VERSION_UNITS);
-  if (!version) version = key.QueryString(L"Version", VERSION_UNITS);
+  std::optional<std::wstring> version = ReadVersionText(key, L"svcVersion");
+  if (!version) version = ReadVersionText(key, L"Version");
   return version && VersionNeedsHostZoom(*version);
 }
 

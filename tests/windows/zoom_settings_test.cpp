@@ -53,6 +53,11 @@ TEST_F(ZoomSettingsTest, BrowserVersionDecidesOncePerProcess) {
   browser_.SetString(L"Version", L"11.0");
   EXPECT_TRUE(NeedsHostZoom()) << "kept for the life of the process";
 
+  // An empty "svcVersion" (no bytes at all) is read as the empty text, whose
+  // missing digits give 0; "Version" is not consulted.
+  ::RegSetValueExW(browser_.Get(), L"svcVersion", 0, REG_SZ, nullptr, 0);
+  EXPECT_TRUE(DecidedAnew());
+
   DWORD notText = 7;
   ::RegSetValueExW(browser_.Get(), L"svcVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&notText), sizeof notText);
   ::RegDeleteValueW(browser_.Get(), L"Version");
