@@ -7,8 +7,6 @@
 
 namespace {
 
-// Internet Explorer's own limit on a URL's length.
-constexpr size_t LONGEST_BACKTRACKING_URL = 2083;
 // Compiling an expression recurses once per item and per group, so a very
 // long one from the options would overflow the window thread's stack. This
 // leaves room for a pattern of any URL a browser takes.
@@ -51,20 +49,15 @@ std::wstring PatternExpression(const std::wstring& pattern) {
 }
 
 bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& expression) {
-  // The default matcher backtracks with one stack frame per character, so a
-  // long URL (a data: URL of a page) would overflow the stack. The automaton
-  // matcher needs no such depth but cannot take back-references; those
-  // expressions are only tried on URLs of a length a browser takes.
+  // The library's default matcher backtracks: one stack frame per character
+  // (a long data: URL would overflow the stack) and exponential time on some
+  // expressions. The automaton matcher has neither, but cannot run
+  // back-references; an expression that needs them matches nothing, as an
+  // invalid one does.
   if (expression.size() > LONGEST_EXPRESSION) return false;
   try {
     std::wregex automaton(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
     return std::regex_match(url, automaton);
-  } catch (const std::regex_error&) {
-  }
-  if (url.size() > LONGEST_BACKTRACKING_URL) return false;
-  try {
-    std::wregex backtracking(expression, std::regex_constants::ECMAScript);
-    return std::regex_match(url, backtracking);
   } catch (const std::regex_error&) {
     return false;
   }

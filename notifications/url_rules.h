@@ -9,8 +9,8 @@
 bool ShouldReturnToChrome(const std::wstring& url, const Options& options);
 
 // Whether `url` matches at least one pattern of the list option `listName`.
-// Elements that are not strings, not valid expressions or too long are
-// skipped.
+// Elements that are not strings, not valid expressions, too long or with
+// back-references are skipped.
 bool UrlMatchesList(const std::wstring& url, const Options& options, const char* listName);
 
 // A list pattern as an ECMAScript expression: the text after "r/" as it
@@ -18,6 +18,6 @@ bool UrlMatchesList(const std::wstring& url, const Options& options, const char*
 std::wstring PatternExpression(const std::wstring& pattern);
 
 // Whether the expression matches the whole of `url`, case-sensitively; an
-// expression that does not compile, or is too long to compile safely,
-// matches nothing.
+// expression that does not compile, is too long to compile safely or needs
+// back-references (which can take exponential time) matches nothing.
 bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& expression);

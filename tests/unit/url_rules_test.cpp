@@ -51,7 +51,7 @@ TEST(UrlRules, WholeUrlCaseSensitiveMatches) {
       {"r/", L"", true},
       {"r/", L"http://x/", false},
       {"http://x/r/*", L"http://x/r/y", true},
-      {"r/(a)\\1", L"aa", true},  // back-references still work on ordinary URLs
+      {"r/(a)\\1", L"aa", false},  // back-references are not run: they can take exponential time
       {"r/[a-", L"[a-", false},   // not a valid expression: matches nothing
       {"*[", L"http://x/[", false},
   };
@@ -103,7 +103,12 @@ TEST(UrlRules, VeryLongUrlMatchesWithoutDeepRecursion) {
   std::wstring url = L"data:text/html," + std::wstring(4 * 1024 * 1024, L'a');
   EXPECT_TRUE(ExpressionMatchesWhole(url, PatternExpression(L"data:*")));
   EXPECT_FALSE(ExpressionMatchesWhole(url, PatternExpression(L"*b")));
-  EXPECT_FALSE(ExpressionMatchesWhole(url, L"(a)\\1.*"));  // back-references only up to a browser's URL length
+}
+
+// Back-references would need the backtracking matcher, which takes
+// exponential time on expressions like this one.
+TEST(UrlRules, BackReferencesNeverStallTheWindowThread) {
+  EXPECT_FALSE(ExpressionMatchesWhole(std::wstring(40, L'a'), L"(a*)*\\1b"));
 }
 
 TEST(Utf8Text, WidensWellFormedAndReplacesBrokenSequences) {
