@@ -127,6 +127,30 @@ TEST_F(TabTest, DeactivateHidesActivateShowsAndRaisesDetachParksUnderTheMainWind
   EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
 }
 
+// The host window's own timers drive its placement; other ids change nothing.
+TEST_F(TabTest, TheHostWindowsTimersReachItsPlacement) {
+  int32_t id = CreateTab();
+  TestParentWindow chrome;
+  CComObject<CHostWindow>* host = Window(id);
+  ::SetParent(host->m_hWnd, chrome.hwnd);
+  Send(R"({"type":"RESIZE","hostWindowId":1,"innerWidth":300,"innerHeight":200})");
+  ASSERT_EQ(host->placement.placementTicks, 0);
+
+  EXPECT_EQ(::SendMessageW(host->m_hWnd, WM_TIMER, 4242, 0), 0);
+  EXPECT_EQ(host->placement.placementTicks, 0);
+  ::SendMessageW(host->m_hWnd, WM_TIMER, DockPlacement::PLACEMENT_TIMER, 0);
+  EXPECT_EQ(host->placement.placementTicks, 1);
+  RECT rect{};
+  ::GetWindowRect(host->m_hWnd, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, chrome.hwnd, reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, host->placement.targetRect.left);
+  EXPECT_EQ(rect.bottom, host->placement.targetRect.bottom);
+  // The first tick scheduled a repaint; its own tick ends it.
+  ::SendMessageW(host->m_hWnd, WM_TIMER, DockPlacement::REPAINT_TIMER, 0);
+  EXPECT_FALSE(::KillTimer(host->m_hWnd, DockPlacement::REPAINT_TIMER));
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(TabTest, SentMessagesCarryTheTabsIdAndLeaveTheCallersMessageAlone) {
   CreateTab();
   int32_t id = CreateTab();
