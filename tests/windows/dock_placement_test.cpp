@@ -143,15 +143,15 @@ TEST(DockPlacement, RepaintComesSoonAfterAnAnchorAndLateAfterTheFirstTick) {
   const RECT target{100, 200, 400, 380};
   Docked plain;
   ::SetWindowPos(plain.chrome.hwnd, nullptr, 700, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Docked anchored;
+  anchored.chrome.PaintAnchorRow(target.top - 1);
+
   plain.host.placement.SetTargetRect(plain.host.hwnd, target, TEST_ANCHOR);
   ::KillTimer(plain.host.hwnd, DockPlacement::PLACEMENT_TIMER);
   plain.host.Tick(DockPlacement::PLACEMENT_TIMER);
   ::KillTimer(plain.host.hwnd, DockPlacement::PLACEMENT_TIMER);
-  ASSERT_EQ(plain.host.Rect(), target);
-
-  Docked anchored;
-  anchored.chrome.PaintAnchorRow(target.top - 1);
   anchored.host.placement.SetTargetRect(anchored.host.hwnd, target, TEST_ANCHOR);
+  ASSERT_EQ(plain.host.Rect(), target);
   ASSERT_EQ(anchored.host.Rect(), target);
 
   EXPECT_TRUE(PumpUntil([&] { return anchored.host.repaintTicks == 1; }));
