@@ -89,18 +89,33 @@ TEST_F(TabTest, NavigateWithoutAStringUrlNavigatesToTheEmptyUrl) {
   EXPECT_STREQ(State(id).lastUrl, L"");
 }
 
-TEST_F(TabTest, DeactivateHidesAndDetachParksUnderTheMainWindow) {
+TEST_F(TabTest, DeactivateHidesActivateShowsAndRaisesDetachParksUnderTheMainWindow) {
   int32_t id = CreateTab();
   TestParentWindow chrome;
   HWND window = Window(id)->m_hWnd;
   ::SetParent(window, chrome.hwnd);
+  ::MoveWindow(window, 10, 20, 300, 200, FALSE);
   ::ShowWindow(window, SW_SHOW);
 
   Send(R"({"type":"TABDEACTIVATED","hostWindowId":1})");
   EXPECT_EQ(::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(::GetParent(window), chrome.hwnd);
 
-  ::ShowWindow(window, SW_SHOW);
+  // Shown again above its siblings, where it was.
+  HWND sibling = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, chrome.hwnd, nullptr,
+                                   nullptr, nullptr);
+  ::SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ASSERT_EQ(::GetWindow(chrome.hwnd, GW_CHILD), sibling);
+  Send(R"({"type":"TABACTIVATED","hostWindowId":1})");
+  EXPECT_NE(::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_EQ(::GetWindow(chrome.hwnd, GW_CHILD), window);
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, chrome.hwnd, reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right - rect.left, 300);
+
   Send(R"({"type":"DETACH","hostWindowId":1})");
   EXPECT_EQ(::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
@@ -110,6 +125,30 @@ TEST_F(TabTest, DeactivateHidesAndDetachParksUnderTheMainWindow) {
   Send(R"({"type":"NO_SUCH_COMMAND","hostWindowId":1,"_callId":"n"})");
   EXPECT_EQ(Sent(), std::vector<Json::Value>{ParseFrame(R"({"type":"PONG","_responseId":"p"})")});
   EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
+}
+
+// The host window's own timers drive its placement; other ids change nothing.
+TEST_F(TabTest, TheHostWindowsTimersReachItsPlacement) {
+  int32_t id = CreateTab();
+  TestParentWindow chrome;
+  CComObject<CHostWindow>* host = Window(id);
+  ::SetParent(host->m_hWnd, chrome.hwnd);
+  Send(R"({"type":"RESIZE","hostWindowId":1,"innerWidth":300,"innerHeight":200})");
+  ASSERT_EQ(host->placement.placementTicks, 0);
+
+  EXPECT_EQ(::SendMessageW(host->m_hWnd, WM_TIMER, 4242, 0), 0);
+  EXPECT_EQ(host->placement.placementTicks, 0);
+  ::SendMessageW(host->m_hWnd, WM_TIMER, DockPlacement::PLACEMENT_TIMER, 0);
+  EXPECT_EQ(host->placement.placementTicks, 1);
+  RECT rect{};
+  ::GetWindowRect(host->m_hWnd, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, chrome.hwnd, reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, host->placement.targetRect.left);
+  EXPECT_EQ(rect.bottom, host->placement.targetRect.bottom);
+  // The first tick scheduled a repaint; its own tick ends it.
+  ::SendMessageW(host->m_hWnd, WM_TIMER, DockPlacement::REPAINT_TIMER, 0);
+  EXPECT_FALSE(::KillTimer(host->m_hWnd, DockPlacement::REPAINT_TIMER));
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(TabTest, SentMessagesCarryTheTabsIdAndLeaveTheCallersMessageAlone) {

@@ -135,6 +135,7 @@ class TestDockedWindow {
 
   DockPlacement placement;
   uint32_t anchorColor = TEST_ANCHOR;
+  int repaintTicks = 0;  // REPAINT_TIMER messages seen
   HWND park = nullptr;
   HWND hwnd = nullptr;
 
@@ -142,6 +143,7 @@ class TestDockedWindow {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TestDockedWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_TIMER && self != nullptr) {
+      if (wParam == DockPlacement::REPAINT_TIMER) ++self->repaintTicks;
       self->placement.OnTimer(window, wParam, self->anchorColor);
       return 0;
     }

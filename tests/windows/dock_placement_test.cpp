@@ -136,6 +136,30 @@ TEST(DockPlacement, AnchorFoundAtALaterTickStopsThePlacement) {
   EXPECT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
 }
 
+// The repaint follows a found anchor after 200 ms, but the first tick's only
+// after 2 s: of two windows placed one after the other, the anchored one is
+// repainted first and the other still waits well after that.
+TEST(DockPlacement, RepaintComesSoonAfterAnAnchorAndLateAfterTheFirstTick) {
+  const RECT target{100, 200, 400, 380};
+  Docked plain;
+  ::SetWindowPos(plain.chrome.hwnd, nullptr, 700, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Docked anchored;
+  anchored.chrome.PaintAnchorRow(target.top - 1);
+
+  plain.host.placement.SetTargetRect(plain.host.hwnd, target, TEST_ANCHOR);
+  ::KillTimer(plain.host.hwnd, DockPlacement::PLACEMENT_TIMER);
+  plain.host.Tick(DockPlacement::PLACEMENT_TIMER);
+  ::KillTimer(plain.host.hwnd, DockPlacement::PLACEMENT_TIMER);
+  anchored.host.placement.SetTargetRect(anchored.host.hwnd, target, TEST_ANCHOR);
+  ASSERT_EQ(plain.host.Rect(), target);
+  ASSERT_EQ(anchored.host.Rect(), target);
+
+  EXPECT_TRUE(PumpUntil([&] { return anchored.host.repaintTicks == 1; }));
+  PumpUntil([] { return false; }, 400);
+  EXPECT_EQ(plain.host.repaintTicks, 0);
+  EXPECT_EQ(anchored.host.repaintTicks, 1);
+}
+
 TEST(DockPlacement, TheSystemTimerReallyTicks) {
   Docked docked;
   const RECT target{100, 200, 400, 380};
@@ -144,7 +168,7 @@ TEST(DockPlacement, TheSystemTimerReallyTicks) {
   EXPECT_EQ(docked.host.Rect(), target);
 }
 
-TEST(DockPlacement, MinusOneOnlyRaisesTheWindow) {
+TEST(DockPlacement, EveryUpdateRaisesTheWindowMinusOneOnlyThat) {
   Docked docked;
   TestDockedWindow& host = docked.host;
   host.placement.UpdatePlacement(host.hwnd, 300, 200, TEST_ANCHOR);
@@ -155,6 +179,10 @@ TEST(DockPlacement, MinusOneOnlyRaisesTheWindow) {
                                    nullptr, nullptr, nullptr);
   ::SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ASSERT_EQ(::GetWindow(docked.chrome.hwnd, GW_CHILD), sibling);
+  // A new size raises the window too.
+  host.placement.UpdatePlacement(host.hwnd, 300, 200, TEST_ANCHOR);
+  EXPECT_EQ(::GetWindow(docked.chrome.hwnd, GW_CHILD), host.hwnd);
+  ::KillTimer(host.hwnd, DockPlacement::PLACEMENT_TIMER);
 
   for (auto size : {std::pair<int32_t, int32_t>{-1, 600}, {800, -1}, {-1, -1}}) {
     ::SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
