@@ -102,7 +102,9 @@ std::optional<std::vector<Json::Value>> MessagesBeforePong(HostProcess& host, co
   std::vector<Json::Value> before;
   Json::Value message;
   while (ReadMessage(host, message)) {
-    if (message["type"] == "PONG" && message["_responseId"] == callId) return before;
+    // Read without adding members, so what is kept is what arrived.
+    const Json::Value& received = message;
+    if (received["type"] == "PONG" && received["_responseId"] == callId) return before;
     before.push_back(message);
   }
   return std::nullopt;

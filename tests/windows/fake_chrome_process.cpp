@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "atl/handle.h"
+
 #include "tools/client/line_buffer.h"
 
 namespace {
@@ -32,10 +34,12 @@ bool StartsWithWord(const std::string& line, const char* word) {
 
 FakeChromeProcess::FakeChromeProcess(const std::wstring& arguments) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE childInput = nullptr;
-  HANDLE childOutput = nullptr;
-  if (!::CreatePipe(&childInput, &input_, &inherit, 0)) return;
-  if (!::CreatePipe(&output_, &childOutput, &inherit, 0)) return;
+  HANDLE childInputEnd = nullptr;
+  HANDLE childOutputEnd = nullptr;
+  if (!::CreatePipe(&childInputEnd, &input_, &inherit, 0)) return;
+  CHandle childInput(childInputEnd);
+  if (!::CreatePipe(&output_, &childOutputEnd, &inherit, 0)) return;
+  CHandle childOutput(childOutputEnd);
   ::SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
 
@@ -44,13 +48,14 @@ FakeChromeProcess::FakeChromeProcess(const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = childInput;
-  startup.hStdOutput = childOutput;
+  startup.hStdInput = childInput.Get();
+  startup.hStdOutput = childOutput.Get();
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process_);
-  ::CloseHandle(childInput);
-  ::CloseHandle(childOutput);
+  // The child holds its own copies; ours would keep the pipes open.
+  childInput.Close();
+  childOutput.Close();
   if (!started) return;
 
   std::string line;
