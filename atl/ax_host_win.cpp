@@ -1,6 +1,5 @@
 #include "atl/ax_host_win.h"
 
-#include <commctrl.h>
 #include <docobj.h>
 #include <mshtmhst.h>
 #include <ocidl.h>
@@ -8,6 +7,7 @@
 
 #include "atl/advise_win.h"
 #include "atl/com_object.h"
+#include "atl/subclass_win.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class CAxHostObject : public CComObjectRootEx<CComSingleThreadModel>,
   // Binds the object to `window`; the window holds one reference until its
   // last message.
   bool Attach(HWND window) {
-    if (!::SetWindowSubclass(window, &HostWindowProc, HOST_SUBCLASS_ID, reinterpret_cast<DWORD_PTR>(this)))
+    if (!SetSubclass(window, &HostWindowProc, HOST_SUBCLASS_ID, reinterpret_cast<DWORD_PTR>(this)))
       return false;
     window_ = window;
     static_cast<IOleClientSite*>(this)->AddRef();
@@ -338,8 +338,8 @@ class CAxHostObject : public CComObjectRootEx<CComSingleThreadModel>,
         self->site_.Release();
         break;
       case WM_NCDESTROY: {
-        LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
-        ::RemoveWindowSubclass(window, &HostWindowProc, HOST_SUBCLASS_ID);
+        LRESULT result = DefSubclass(window, message, wParam, lParam);
+        RemoveSubclass(window, &HostWindowProc, HOST_SUBCLASS_ID);
         self->window_ = nullptr;
         static_cast<IOleClientSite*>(self)->Release();
         return result;
@@ -347,7 +347,7 @@ class CAxHostObject : public CComObjectRootEx<CComSingleThreadModel>,
       default:
         break;
     }
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return DefSubclass(window, message, wParam, lParam);
   }
 
   HWND window_ = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 #include <windows.h>
-#include <commctrl.h>
 
 #include <utility>
 
+#include "atl/subclass_win.h"
 #include "atl/window_win.h"
 
 // A window object with its own window procedure, bound to an existing window
@@ -37,7 +37,7 @@ class CWindowImplBaseT : public TBase {
       return FALSE;
     }
     SUBCLASSPROC procedure = GetWindowProc();
-    if (!::SetWindowSubclass(window, procedure, SubclassId(), reinterpret_cast<DWORD_PTR>(this))) return FALSE;
+    if (!SetSubclass(window, procedure, SubclassId(), reinterpret_cast<DWORD_PTR>(this))) return FALSE;
     this->m_hWnd = window;
     procedure_ = procedure;
     return TRUE;
@@ -47,7 +47,7 @@ class CWindowImplBaseT : public TBase {
   HWND UnsubclassWindow() {
     HWND window = this->m_hWnd;
     if (window == nullptr) return nullptr;
-    if (procedure_ != nullptr) ::RemoveWindowSubclass(window, procedure_, SubclassId());
+    if (procedure_ != nullptr) RemoveSubclass(window, procedure_, SubclassId());
     procedure_ = nullptr;
     this->m_hWnd = nullptr;
     destroyed_ = false;
@@ -59,7 +59,7 @@ class CWindowImplBaseT : public TBase {
 
   // Passes a message on to the previous procedure; only while handling one.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::DefSubclassProc(this->m_hWnd, message, wParam, lParam);
+    return DefSubclass(this->m_hWnd, message, wParam, lParam);
   }
 
  private:
@@ -73,7 +73,7 @@ class CWindowImplBaseT : public TBase {
     ++self->depth_;
     LRESULT result = 0;
     BOOL handled = self->ProcessWindowMessage(window, message, wParam, lParam, result, 0);
-    if (!handled) result = ::DefSubclassProc(window, message, wParam, lParam);
+    if (!handled) result = DefSubclass(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) self->destroyed_ = true;
     --self->depth_;
     self->currentMessage_ = outer;
