@@ -1,6 +1,13 @@
 #pragma once
 #include <windows.h>
 
+// An exported function of a loaded module, or null when it is missing.
+template <typename Function>
+Function FindExport(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
 // A DLL loaded with LoadLibraryW and freed once.
 class CLibrary {
  public:
@@ -15,8 +22,7 @@ class CLibrary {
   // The exported function, or null when the library or the export is missing.
   template <typename Function>
   Function Find(const char* name) const {
-    if (module_ == nullptr) return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module_, name)));
+    return FindExport<Function>(module_, name);
   }
 
  private:

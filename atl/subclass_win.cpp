@@ -1,5 +1,7 @@
 #include "atl/subclass_win.h"
 
+#include "atl/library.h"
+
 namespace {
 
 using SetWindowSubclassFunction = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);
@@ -18,13 +20,9 @@ const CommonControls& Functions() {
   static const CommonControls functions = [] {
     CommonControls found;
     HMODULE library = ::LoadLibraryW(L"comctl32.dll");
-    if (library == nullptr) return found;
-    found.setSubclass = reinterpret_cast<SetWindowSubclassFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(library, "SetWindowSubclass")));
-    found.removeSubclass = reinterpret_cast<RemoveWindowSubclassFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(library, "RemoveWindowSubclass")));
-    found.defSubclass = reinterpret_cast<DefSubclassProcFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(library, "DefSubclassProc")));
+    found.setSubclass = FindExport<SetWindowSubclassFunction>(library, "SetWindowSubclass");
+    found.removeSubclass = FindExport<RemoveWindowSubclassFunction>(library, "RemoveWindowSubclass");
+    found.defSubclass = FindExport<DefSubclassProcFunction>(library, "DefSubclassProc");
     return found;
   }();
   return functions;

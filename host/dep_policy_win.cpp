@@ -1,5 +1,6 @@
 #include "host/dep_policy.h"
 
+#include "atl/library.h"
 #include "host/dep_decision.h"
 #include "host/dep_policy_win.h"
 #include "host/thunk_handler_win.h"
@@ -23,12 +24,9 @@ void ApplyDepPolicy(bool enableDep, bool enableAtlDep) {
   HMODULE kernel = ::LoadLibraryW(L"Kernel32.dll");
   if (kernel == nullptr) return;
   DepFunctions functions;
-  functions.getProcessDepPolicy =
-      reinterpret_cast<DepFunctions::GetProcessDepPolicyFn>(::GetProcAddress(kernel, "GetProcessDEPPolicy"));
-  functions.getSystemDepPolicy =
-      reinterpret_cast<DepFunctions::GetSystemDepPolicyFn>(::GetProcAddress(kernel, "GetSystemDEPPolicy"));
-  functions.setProcessDepPolicy =
-      reinterpret_cast<DepFunctions::SetProcessDepPolicyFn>(::GetProcAddress(kernel, "SetProcessDEPPolicy"));
+  functions.getProcessDepPolicy = FindExport<DepFunctions::GetProcessDepPolicyFn>(kernel, "GetProcessDEPPolicy");
+  functions.getSystemDepPolicy = FindExport<DepFunctions::GetSystemDepPolicyFn>(kernel, "GetSystemDEPPolicy");
+  functions.setProcessDepPolicy = FindExport<DepFunctions::SetProcessDepPolicyFn>(kernel, "SetProcessDEPPolicy");
   functions.installThunkHandler = InstallThunkHandler;
   ApplyDepPolicyWith(functions, enableDep, enableAtlDep);
 }

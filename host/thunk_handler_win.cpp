@@ -1,5 +1,6 @@
 #include "host/thunk_handler_win.h"
 
+#include "atl/library.h"
 #include "host/handler_registration.h"
 #include "host/process_memory_win.h"
 #include "host/thunk_emulation.h"
@@ -41,7 +42,7 @@ void InstallThunkHandler() {
   thunkHandler.AddOnce([]() -> void* {
     HMODULE kernel = ::LoadLibraryW(L"kernel32.dll");
     if (kernel == nullptr) return nullptr;
-    auto add = reinterpret_cast<AddVectoredExceptionHandlerFn>(::GetProcAddress(kernel, "AddVectoredExceptionHandler"));
+    auto add = FindExport<AddVectoredExceptionHandlerFn>(kernel, "AddVectoredExceptionHandler");
     // 0: called after the handlers added before it.
     void* handle = add != nullptr ? add(0, ThunkEmulationHandler) : nullptr;
     ::FreeLibrary(kernel);
