@@ -3,6 +3,7 @@
 
 #include "atl/reg_key.h"
 #include "atl/text_conversion.h"
+#include "host/user_settings_key.h"
 #include "install/base64.h"
 #include "install/file_replace_win.h"
 #include "install/install_paths.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
 constexpr wchar_t CURRENT_VERSION[] = L"CurrentVersion";
 constexpr DWORD MAX_REGISTRY_TEXT = MAX_PATH;  // units, with the terminating NUL
 
@@ -56,7 +56,7 @@ void SelfUpdater::UseVersionFolder(const std::wstring& version) {
 bool SelfUpdater::IsInstalled() {
   if (installFolder.empty()) return false;
   UseVersionFolder(Utf8ToWide(HOST_VERSION));
-  std::optional<std::wstring> currentVersion = ReadUserString(SETTINGS_KEY, CURRENT_VERSION);
+  std::optional<std::wstring> currentVersion = ReadUserString(USER_SETTINGS_KEY, CURRENT_VERSION);
   if (!currentVersion) return false;
   if (CompareVersions(HOST_VERSION, WideToUtf8(*currentVersion).c_str()) > 0) return false;
   std::optional<std::wstring> registered = ReadUserString(CHROME_REGISTRATION_KEY, nullptr);
@@ -134,7 +134,7 @@ int32_t SelfUpdater::Register(const std::wstring& version) {
   if (error == ERROR_SUCCESS) error = chrome.SetString(nullptr, manifestPath);
   if (error != ERROR_SUCCESS) return ErrorResult(error);
   CRegKey settings;
-  error = settings.Create(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_WRITE);
+  error = settings.Create(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_WRITE);
   chrome.Close();
   if (error == ERROR_SUCCESS) error = settings.SetString(CURRENT_VERSION, version);
   if (error != ERROR_SUCCESS) return ErrorResult(error);

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "atl/reg_key.h"
+#include "host/user_settings_key.h"
 #include "notifications/zoom.h"
 
 namespace {
 
 const wchar_t BROWSER_KEY[] = L"Software\\Microsoft\\Internet Explorer";
-const wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
 const wchar_t ZOOM_VALUE[] = L"ZoomFactor";
 constexpr DWORD VERSION_UNITS = 260;
 
@@ -46,7 +46,7 @@ void OverrideNeedsHostZoomForTesting(std::optional<bool> value) { hostZoomDecide
 
 uint32_t ReadZoomFactor() {
   CRegKey key;
-  if (key.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return ZOOM_RESET;
+  if (key.Open(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return ZOOM_RESET;
   // Whatever four bytes are stored count, as they always have; a value that
   // does not fit leaves the default.
   DWORD value = ZOOM_RESET;
@@ -59,6 +59,6 @@ uint32_t ReadZoomFactor() {
 
 void StoreZoomFactor(uint32_t percent) {
   CRegKey key;
-  if (key.Create(HKEY_CURRENT_USER, SETTINGS_KEY) != ERROR_SUCCESS) return;
+  if (key.Create(HKEY_CURRENT_USER, USER_SETTINGS_KEY) != ERROR_SUCCESS) return;
   key.SetDword(ZOOM_VALUE, percent);
 }
