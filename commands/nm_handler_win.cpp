@@ -66,40 +66,41 @@ std::optional<int32_t> CNMHandler::TakeHostWindowId() {
   return nextHostWindowId++;
 }
 
+// Makes the tab `id`, with its window under the main window or, for a popup,
+// under the desktop, and registers it; a failed creation leaves nothing.
+HRESULT CNMHandler::AddTab(int32_t id, bool popup, CTab** outTab) {
+  auto tab = std::make_unique<CTab>(this, id);
+  HRESULT result = popup ? tab->CreatePopupHostWindow(::GetDesktopWindow()) : tab->CreateHostWindow();
+  if (FAILED(result)) return result;
+  if (outTab != nullptr) *outTab = tab.get();
+  tabs[id] = std::move(tab);
+  return result;
+}
+
 // The id is used up when the creation starts, so a failure leaves a gap.
 void CNMHandler::OnCreate(const Json::Value& message) {
-  std::optional<int32_t> takenId = TakeHostWindowId();
-  if (!takenId) {
+  std::optional<int32_t> id = TakeHostWindowId();
+  if (!id) {
     SendType("E_FAILED");
     return;
   }
-  int32_t id = *takenId;
-  auto tab = std::make_unique<CTab>(this, id);
   if (HasMember(message, "anchorColor")) SetAnchorColor(message["anchorColor"]);
-  if (FAILED(tab->CreateHostWindow())) {
-    tab.reset();
+  if (FAILED(AddTab(*id, false, nullptr))) {
     SendType("E_FAILED");
     return;
   }
-  tabs[id] = std::move(tab);
   Json::Value reply(Json::objectValue);
   reply["type"] = "CREATE_SUCCESS";
-  reply["hostWindowId"] = id;
+  reply["hostWindowId"] = *id;
   SendJson(reply);
 }
 
 HRESULT CNMHandler::CreatePopupTab(CTab** outTab, int32_t* outId) {
   if (outTab != nullptr) *outTab = nullptr;
-  std::optional<int32_t> takenId = TakeHostWindowId();
-  if (!takenId) return E_FAIL;
-  int32_t id = *takenId;
-  if (outId != nullptr) *outId = id;
-  auto tab = std::make_unique<CTab>(this, id);
-  HRESULT result = tab->CreatePopupHostWindow(::GetDesktopWindow());
-  if (FAILED(result)) return result;
-  if (outTab != nullptr) *outTab = tab.get();
-  tabs[id] = std::move(tab);
-  return result;
+  std::optional<int32_t> id = TakeHostWindowId();
+  if (!id) return E_FAIL;
+  if (outId != nullptr) *outId = *id;
+  return AddTab(*id, true, outTab);
 }
 
 void CNMHandler::OnChannelClosed() { ::PostMessageW(mainWindow_, WM_QUIT, 0, 0); }

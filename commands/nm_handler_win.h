@@ -46,6 +46,7 @@ class CNMHandler : public CNativeMessagingHelper {
 
  private:
   std::optional<int32_t> TakeHostWindowId();
+  HRESULT AddTab(int32_t id, bool popup, CTab** outTab);
   void OnCreate(const Json::Value& message);
   void OnCheckVersion(const Json::Value& message);
   void OnPing(const Json::Value& message);
