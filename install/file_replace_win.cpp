@@ -20,6 +20,16 @@ bool CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
   return true;
 }
 
+// Windows XP has no CompareStringOrdinal: both sides are upper-cased with
+// the invariant locale's plain case table instead, which keeps each unit.
+std::wstring UpperCaseInvariant(const std::wstring& text) {
+  std::wstring upper(text);
+  int length = static_cast<int>(text.size());
+  if (length > 0 && ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length) != length)
+    return text;
+  return upper;
+}
+
 HRESULT MoveOver(const std::wstring& temporary, const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
@@ -88,4 +98,8 @@ bool IsExistingFile(const std::wstring& path) {
 bool IsExistingFolder(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsSamePath(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && UpperCaseInvariant(a) == UpperCaseInvariant(b);
 }
