@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/message_members.h"
+#include "commands/upgrade_request.h"
 
 namespace {
 
@@ -146,6 +147,31 @@ TEST(MessageMembers, PixelSizesTruncateNumbersAndRefuseTheRest) {
   for (const char* refused : {"big", "low", "huge", "s", "a", "z", "missing"})
     EXPECT_EQ(PixelMember(m, refused, 9), 9) << refused;
   EXPECT_EQ(PixelMember(Parse("[1]"), "i", 9), 9);
+}
+
+TEST(UpgradeRequest, StringsAreTakenAndMissingOrNullMembersAreAbsent) {
+  std::optional<UpgradeRequest> request =
+      ReadUpgradeRequest(Parse(R"({"type":"UPGRADE","fileContent":"QQ==","manifestContent":null,"version":"8.0.0.0"})"));
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->fileContent, "QQ==");
+  EXPECT_EQ(request->manifestContent, std::nullopt);
+  EXPECT_EQ(request->version, "8.0.0.0");
+
+  request = ReadUpgradeRequest(Parse(R"({"type":"UPGRADE","manifestContent":""})"));
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->fileContent, std::nullopt);
+  EXPECT_EQ(request->manifestContent, "");
+  EXPECT_EQ(request->version, std::nullopt);
+}
+
+TEST(UpgradeRequest, AMemberOfAnotherTypeMakesTheRequestMalformed) {
+  for (const char* name : {"fileContent", "manifestContent", "version"}) {
+    for (const char* value : {"123", "true", "false", "0", "[\"8.0.0.0\"]", "{}"}) {
+      std::string message = std::string(R"({"type":"UPGRADE","version":"8.0.0.0","fileContent":"QQ==",")") + name +
+                            "\":" + value + "}";
+      EXPECT_FALSE(ReadUpgradeRequest(Parse(message)).has_value()) << message;
+    }
+  }
 }
 
 }  // namespace
