@@ -23,6 +23,24 @@ Json::Value Options::Get(const char* name, const Json::Value& defaultValue) cons
   return defaultValue;
 }
 
+bool OptionIsOn(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::booleanValue:
+      return value.asBool();
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+      return value.asDouble() != 0.0;
+    case Json::stringValue:
+      return !value.asString().empty();
+    case Json::arrayValue:
+    case Json::objectValue:
+      return !value.empty();
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 uint32_t LowByteOf(const Json::Value& array, Json::ArrayIndex index) {

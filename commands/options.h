@@ -22,6 +22,10 @@ class Options {
   Json::Value options_;
 };
 
+// Whether an on/off option is on, the way the options have always been read:
+// true, a non-zero number, or a non-empty string, array or object.
+bool OptionIsOn(const Json::Value& value);
+
 // The anchor colour marks the page area in Chrome: red 107, green 144, blue 225.
 inline constexpr uint32_t INITIAL_ANCHOR_COLOR = 0x00E1906B;
 
