@@ -2,8 +2,8 @@
 // real host and writes what the host answered into the page, or checks that
 // the page still shows it.
 //
-//   vantolo-examples (--write | --check) --page FILE [--xml FILE] [--log FILE]
-//                    [--fake-chrome COMMAND...] -- HOST-COMMAND [ARGS...]
+//   vantolo-examples (--write | --check) --page FILE [--only NAME]... [--xml FILE]
+//                    [--log FILE] [--fake-chrome COMMAND...] -- HOST-COMMAND [ARGS...]
 //
 // Each example gets a fresh host. After every request the runner sends a PING
 // of its own and takes the frames that arrive before its PONG (the PONG is not
@@ -14,7 +14,8 @@
 //   raw         show each frame as it is on the wire: length bytes and body
 //   chrome      a fake Chrome window titled "Example Tab - Google Chrome" that
 //               shows a page is open during the example
-//   settle=MS   the quiet spell after each request (default 250)
+//   settle=MS   the quiet spell after each request when writing (default 250);
+//               a check waits for the replies the page shows instead
 #include <json/json.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@ const char CHROME_TITLE[] = "Example Tab - Google Chrome";
 struct Settings {
   bool check = false;
   std::string page;
+  std::vector<std::string> only;  // names of the examples to run; empty: all
   std::string xml;
   std::string log;
   std::vector<std::string> fakeChrome;
@@ -119,7 +121,7 @@ class ExampleRun {
   ExampleRun(const Settings& settings, const Example& example) : settings_(settings), example_(example) {
     raw_ = example.options.count("raw") != 0;
     auto settle = example.options.find("settle");
-    if (settle != example.options.end()) settle_ = milliseconds(std::stoi(settle->second));
+    if (settle != example.options.end() && !settings.check) settle_ = milliseconds(std::stoi(settle->second));
   }
 
   std::vector<std::string> Run() {
@@ -308,6 +310,8 @@ Settings ParseArguments(int argc, char** argv) {
       modeGiven = true;
     } else if (a == "--page") {
       settings.page = value();
+    } else if (a == "--only") {
+      settings.only.push_back(value());
     } else if (a == "--xml") {
       settings.xml = value();
     } else if (a == "--log") {
@@ -322,7 +326,7 @@ Settings ParseArguments(int argc, char** argv) {
   for (++i; i < argc; ++i) settings.host.push_back(argv[i]);
   if (!modeGiven || settings.page.empty() || settings.host.empty())
     throw std::runtime_error(
-        "usage: vantolo-examples (--write|--check) --page FILE [--xml FILE] [--log FILE] [--fake-chrome CMD...] -- "
+        "usage: vantolo-examples (--write|--check) --page FILE [--only NAME]... [--xml FILE] [--log FILE] [--fake-chrome CMD...] -- "
         "HOST-COMMAND...");
   return settings;
 }
@@ -336,6 +340,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<std::string>> blocks;
     std::vector<std::pair<std::string, std::string>> results;
     for (const Example& example : page.examples) {
+      if (!settings.only.empty() && std::find(settings.only.begin(), settings.only.end(), example.name) == settings.only.end())
+        continue;
       std::string failure;
       std::vector<std::string> block;
       auto started = std::chrono::steady_clock::now();
