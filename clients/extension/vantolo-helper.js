@@ -131,6 +131,15 @@ export function checkEncodable(message) {
   }
 }
 
+// One failing listener must not keep a message from the others.
+function callListener(listener, argument) {
+  try {
+    listener(argument);
+  } catch (error) {
+    console.error('vantolo-helper: a listener failed:', error);
+  }
+}
+
 function isPlainObject(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
@@ -296,12 +305,12 @@ export class HelperChannel {
         entry.resolve(message);
       }
     }
-    for (const listener of [...this._messageListeners]) listener(message);
+    for (const listener of [...this._messageListeners]) callListener(listener, message);
     if (!NOTIFICATION_TYPES.includes(message.type)) return;
     for (const entry of [...this._notificationListeners]) {
       if ((entry.hostWindowId === null || entry.hostWindowId === message.hostWindowId) &&
           (entry.type === null || entry.type === message.type)) {
-        entry.listener(message);
+        callListener(entry.listener, message);
       }
     }
   }
@@ -316,7 +325,7 @@ export class HelperChannel {
       entry.reject(new HelperError(`${entry.type} (call ${callId}): the channel ended: ${reason}`, 'CHANNEL_CLOSED',
         this._end));
     }
-    for (const listener of [...this._endListeners]) listener(this._end);
+    for (const listener of [...this._endListeners]) callListener(listener, this._end);
     this._endListeners.clear();
   }
 }

@@ -173,6 +173,18 @@ test('notifications reach listeners by tab id and type', async () => {
   assert.deepEqual(got.all, ['TITLE_CHANGE@1', 'RETURN_TO_CHROME@2', 'RETURN_TO_CHROME@1']);
 });
 
+test('a listener that throws does not keep the message from the others', async (t) => {
+  const { helper, port } = await ready();
+  const logged = [];
+  t.mock.method(console, 'error', (...args) => logged.push(args));
+  const seen = [];
+  helper.onNotification(null, null, () => { throw new Error('listener bug'); });
+  helper.onNotification(1, 'WINDOW_CLOSING', (m) => seen.push(m.type));
+  port.receive({ type: 'WINDOW_CLOSING', hostWindowId: 1 });
+  assert.deepEqual(seen, ['WINDOW_CLOSING']);
+  assert.equal(logged.length, 1);
+});
+
 test('a notification that answers a call resolves it and is still delivered', async () => {
   const { helper, port } = await ready();
   const returned = [];
