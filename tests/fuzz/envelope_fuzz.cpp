@@ -24,7 +24,8 @@ class RecordingWriter : public IFrameWriter {
 };
 
 // Answers the way the dispatcher does: a reply of its own, an echo of the
-// message (which may be too long to send) and a handling that fails.
+// message (which may be too long to send) and, for a message with "fail", a
+// handling that fails.
 class EchoingHelper : public CNativeMessagingHelper {
  public:
   using CNativeMessagingHelper::CNativeMessagingHelper;
@@ -35,6 +36,10 @@ class EchoingHelper : public CNativeMessagingHelper {
     Json::Value echo(Json::objectValue);
     echo["type"] = "ECHO";
     echo["message"] = message;
+    // "big" makes an echo that may pass Chrome's limit once written.
+    if (message.isObject() && message.isMember("big")) {
+      for (int i = 0; i < 300; ++i) echo["copies"].append(message);
+    }
     SendJson(echo);
     if (message.isObject() && message.isMember("fail")) throw std::runtime_error("handling failed");
   }
