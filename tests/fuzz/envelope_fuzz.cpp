@@ -103,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FuzzCheck(!sent.isMember("_responseId"), "no _responseId outside a call");
     } else {
       FuzzCheck(sent.isMember("_responseId"), "a reply carries _responseId");
-      FuzzCheck(sent["_responseId"] == parsed["_callId"] || parsed["_callId"] != parsed["_callId"],
-                "_responseId is the call's _callId");
+      // Compared as written: readers differ on whether a large number is
+      // signed or unsigned, which the text does not show.
+      Json::FastWriter plain;
+      FuzzCheck(plain.write(sent["_responseId"]) == plain.write(parsed["_callId"]), "_responseId is the call's _callId");
     }
   }
   if (!isJson) {
