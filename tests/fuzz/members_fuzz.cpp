@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "commands/compat_mode.h"
@@ -86,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Json::Value message;
   Json::Reader reader;
   const char* text = reinterpret_cast<const char*>(data);
-  if (!reader.parse(text, text + size, message, false)) return 0;
+  try {
+    if (!reader.parse(text, text + size, message, false)) return 0;
+  } catch (const std::exception&) {
+    return 0;  // nesting past the parser's limit: the envelope turns that away
+  }
   CheckMembers(message);
   return 0;
 }
