@@ -299,7 +299,8 @@ const std::string BENCH_WINDOW_TITLE = "Bench Tab - Google Chrome";
 struct TabFigures {
   double createMs = 0;         // CREATE to CREATE_SUCCESS, median
   double attachMs = 0;         // ATTACH to ATTACH_SUCCESS, median
-  int attached = 0;            // ATTACH_SUCCESS replies of DOCKED_TABS
+  int attached = 0;            // ATTACH_SUCCESS replies
+  int attempted = 0;           // ATTACH messages sent
   double perTabMiB = 0;        // resident growth per tab after the first
   double firstTabMiB = 0;      // resident growth of the first tab
   double idleCpuMs = 0;        // CPU time over IDLE_SECONDS with DOCKED_TABS docked
@@ -350,6 +351,7 @@ TabFigures MeasureTabs(const Target& target, const Options& options) {
     afterAll = rss;
   }
   for (int t = 0; t < DOCKED_TABS && t < static_cast<int>(ids.size()); ++t) {
+    ++figures.attempted;
     Json::Value attach(Json::objectValue);
     attach["type"] = "ATTACH";
     attach["hostWindowId"] = ids[t];
@@ -383,11 +385,11 @@ void PrintTabFigures(const TabFigures& f) {
   std::printf("\ntabs (%s alone, Wine's WebBrowser control, docked into the fake Chrome):\n", "the host");
   std::printf("  %-44s %8.1f ms\n", "CREATE to CREATE_SUCCESS (median)", f.createMs);
   std::printf("  %-44s %8.1f ms   (%d of %d docked)\n", "ATTACH to ATTACH_SUCCESS (median)", f.attachMs, f.attached,
-              DOCKED_TABS);
+              f.attempted);
   std::printf("  %-44s %8.2f MiB\n", "resident memory of the first tab", f.firstTabMiB);
   std::printf("  %-44s %8.2f MiB   (over %d tabs)\n", "resident memory per further tab", f.perTabMiB, f.tabs);
   std::printf("  %-44s %8.1f ms   (%d docked tabs, %.0f s after their placement ended)\n", "CPU time while idle",
-              f.idleCpuMs, DOCKED_TABS, IDLE_SECONDS);
+              f.idleCpuMs, f.attached, IDLE_SECONDS);
 }
 
 // ---- the table ----
