@@ -301,7 +301,7 @@ struct TabFigures {
   double attachMs = 0;         // ATTACH to ATTACH_SUCCESS, median
   int attached = 0;            // ATTACH_SUCCESS replies
   int attempted = 0;           // ATTACH messages sent
-  double perTabMiB = 0;        // resident growth per tab after the first
+  double perTabKiB = 0;        // resident growth per tab after the first
   double firstTabMiB = 0;      // resident growth of the first tab
   double idleCpuMs = 0;        // CPU time over IDLE_SECONDS with DOCKED_TABS docked
   int tabs = 0;
@@ -377,7 +377,7 @@ TabFigures MeasureTabs(const Target& target, const Options& options) {
   figures.createMs = creates.empty() ? 0 : Median(creates);
   figures.attachMs = attaches.empty() ? 0 : Median(attaches);
   figures.firstTabMiB = (afterFirst - before) / (1024.0 * 1024.0);
-  figures.perTabMiB = options.tabs > 1 ? (afterAll - afterFirst) / (options.tabs - 1) / (1024.0 * 1024.0) : 0;
+  figures.perTabKiB = options.tabs > 1 ? (afterAll - afterFirst) / (options.tabs - 1) / 1024.0 : 0;
   return figures;
 }
 
@@ -387,8 +387,8 @@ void PrintTabFigures(const TabFigures& f) {
   std::printf("  %-44s %8.1f ms   (%d of %d docked)\n", "ATTACH to ATTACH_SUCCESS (median)", f.attachMs, f.attached,
               f.attempted);
   std::printf("  %-44s %8.2f MiB\n", "resident memory of the first tab", f.firstTabMiB);
-  std::printf("  %-44s %8.2f MiB   (over %d tabs)\n", "resident memory per further tab", f.perTabMiB, f.tabs);
-  std::printf("  %-44s %8.1f ms   (%d docked tabs, %.0f s after their placement ended)\n", "CPU time while idle",
+  std::printf("  %-44s %8.1f KiB   (over %d tabs)\n", "resident memory per further tab", f.perTabKiB, f.tabs);
+  std::printf("  %-44s %8.1f ms   (%d docked tabs, %.0f s after their placement ended; 10 ms ticks)\n", "CPU time while idle",
               f.idleCpuMs, f.attached, IDLE_SECONDS);
 }
 
