@@ -53,7 +53,10 @@ void CNativeMessagingHelper::ProcessText(std::string text) {
     Json::Reader reader;
     // The range form: the string form first copies the whole body into the
     // reader, one more body's worth of memory for every frame.
-    parsed = reader.parse(text.data(), text.data() + text.size(), root, true);
+    // Comments are not collected: the writer would put them back into any
+    // reply that copies a value (the "_responseId"), and a line comment
+    // written before a closing bracket makes the frame unreadable.
+    parsed = reader.parse(text.data(), text.data() + text.size(), root, false);
   } catch (const std::exception&) {
     parsed = false;  // the parser's own limits (nesting depth) count as bad JSON
   }

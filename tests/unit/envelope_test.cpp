@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "channel/frame.h"
@@ -117,6 +118,30 @@ TEST_F(EnvelopeTest, TheWholeBodyIsParsedEvenPastARawNul) {
   helper.ProcessText(std::string(text, sizeof text - 1));
   EXPECT_TRUE(out.frames.empty()) << "the body was cut at its NUL";
   EXPECT_EQ(callId, std::string("a\0b", 3));
+}
+
+// Found by fuzzing: comments kept from a message were written back into
+// replies, a line comment swallowing the closing bracket.
+TEST_F(EnvelopeTest, CommentsOfAMessageNeverReachAReply) {
+  helper.onMessage = [&](const Json::Value& message) {
+    Json::Value echo(Json::objectValue);
+    echo["type"] = "ECHO";
+    echo["message"] = message;
+    helper.SendJson(echo);
+  };
+  for (const char* body : {"-// ", "{\"type\":\"PING\",\"_callId\":[1 // x\n]}", "[1, /* c */ 2] // end"}) {
+    out.frames.clear();
+    helper.ProcessText(body);
+    ASSERT_EQ(out.frames.size(), 1u) << body;
+    EXPECT_EQ(out.frames[0].find("//"), std::string::npos) << out.frames[0];
+    EXPECT_EQ(out.frames[0].find("/*"), std::string::npos) << out.frames[0];
+    Json::CharReaderBuilder strict;
+    Json::CharReaderBuilder::strictMode(&strict.settings_);
+    std::unique_ptr<Json::CharReader> reader(strict.newCharReader());
+    Json::Value parsed;
+    const std::string& frame = out.frames[0];
+    EXPECT_TRUE(reader->parse(frame.data(), frame.data() + frame.size(), &parsed, nullptr)) << frame;
+  }
 }
 
 TEST_F(EnvelopeTest, AnErrorWhileHandlingIsContainedToThatMessage) {
