@@ -1,6 +1,6 @@
 #include "commands/options.h"
 
-#include "commands/message_members.h"
+#include "channel/message_members.h"
 
 DepSwitches Options::Store(const Json::Value& value) {
   // Not a ?: between the reference and a temporary, which would copy a
@@ -21,21 +21,4 @@ DepSwitches Options::Store(const Json::Value& value) {
 Json::Value Options::Get(const char* name, const Json::Value& defaultValue) const {
   if (options_.isObject() && options_.isMember(name)) return options_[name];
   return defaultValue;
-}
-
-namespace {
-
-uint32_t LowByteOf(const Json::Value& array, Json::ArrayIndex index) {
-  if (index >= array.size()) return 0;
-  const Json::Value& element = array[index];
-  if (element.isInt()) return static_cast<uint32_t>(element.asInt()) & 0xFFu;
-  if (element.isUInt()) return element.asUInt() & 0xFFu;
-  return 0;
-}
-
-}  // namespace
-
-uint32_t AnchorColorFromJson(const Json::Value& value, uint32_t current) {
-  if (!value.isArray()) return current;
-  return LowByteOf(value, 0) | LowByteOf(value, 1) << 8 | LowByteOf(value, 2) << 16;
 }

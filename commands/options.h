@@ -16,16 +16,7 @@ class Options {
   DepSwitches Store(const Json::Value& value);
   // A copy of the stored member `name`, or of `defaultValue` when absent.
   Json::Value Get(const char* name, const Json::Value& defaultValue) const;
-  const Json::Value& Stored() const { return options_; }
 
  private:
   Json::Value options_;
 };
-
-// The anchor colour marks the page area in Chrome: red 107, green 144, blue 225.
-inline constexpr uint32_t INITIAL_ANCHOR_COLOR = 0x00E1906B;
-
-// Elements 0, 1 and 2 as red, green and blue (0x00BBGGRR), keeping the low
-// 8 bits of each; a missing or non-integral element reads as 0. Anything but
-// an array leaves `current` unchanged.
-uint32_t AnchorColorFromJson(const Json::Value& value, uint32_t current);

@@ -1,17 +1,15 @@
 #include "host/app_win.h"
 
-#include <ole2.h>
-
+#include "atl/ole_initializer_win.h"
 #include "atl/reg_key.h"
-#include "commands/nm_handler_win.h"
 #include "host/debug_switches.h"
 #include "host/main_window_win.h"
+#include "host/user_settings_key.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo\\";
 constexpr int MAX_LOADED_STRING = 100;
 
 bool IsSwitchOn(const CRegKey& key, const wchar_t* name) {
@@ -21,7 +19,7 @@ bool IsSwitchOn(const CRegKey& key, const wchar_t* name) {
 
 DebugSwitches ReadDebugSwitches(const CRegKey& settings) {
   DebugSwitches switches;
-  if (!settings.IsOpen()) return switches;
+  if (!settings.IsValid()) return switches;
   switches.attachDebugger = IsSwitchOn(settings, L"DebugAttach");
   switches.showMainWindow = IsSwitchOn(settings, L"Debug");
   return switches;
@@ -52,10 +50,10 @@ int RunMessageLoop(HINSTANCE instance) {
 }  // namespace
 
 int RunHost(HINSTANCE instance) {
-  ::OleInitialize(nullptr);
+  COleInitializer ole;
 
   CRegKey settings;
-  settings.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_READ | KEY_WRITE);
+  settings.Open(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_READ | KEY_WRITE);
   DebugSwitches switches = ReadDebugSwitches(settings);
   if (switches.attachDebugger) ::MessageBoxW(nullptr, L"Attach Debugger", nullptr, MB_OK);
   int show = switches.showMainWindow ? SW_SHOW : SW_HIDE;
@@ -74,9 +72,8 @@ int RunHost(HINSTANCE instance) {
 
   int exitCode = RunMessageLoop(instance);
 
+  // The handler and its tabs go while OLE is still there.
   host.handler->StopChannel();
-  delete host.handler;
-  host.handler = nullptr;
-  ::OleUninitialize();
+  host.handler.reset();
   return exitCode;
 }

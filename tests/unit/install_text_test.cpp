@@ -7,10 +7,10 @@
 #include <iterator>
 #include <regex>
 
+#include "atl/text.h"
 #include "install/base64.h"
 #include "install/install_paths.h"
 #include "install/manifest.h"
-#include "install/text_edit.h"
 #include "install/upgrade_checks.h"
 
 namespace {

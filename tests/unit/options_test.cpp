@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/message_members.h"
+#include "channel/message_members.h"
+#include "tabs/anchor_color.h"
 
 namespace {
 
