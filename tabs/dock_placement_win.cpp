@@ -97,7 +97,7 @@ void DockPlacement::OnTimer(HWND window, UINT_PTR id) {
   }
 }
 
-int32_t DockIntoChrome(HWND hostWindow, const std::wstring& title, int32_t width, int32_t height,
+HRESULT DockIntoChrome(HWND hostWindow, const std::wstring& title, int32_t width, int32_t height,
                        DockPlacement& placement) {
   if (!::IsWindow(hostWindow)) return E_FAIL;
   ChromeWindowSearch search = SearchChromeWindows(title);

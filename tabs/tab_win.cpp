@@ -80,7 +80,7 @@ bool CTab::SendTabType(const char* type) {
   return SendTabMessage(message);
 }
 
-int32_t CTab::Attach(const std::wstring& title, int32_t width, int32_t height) {
+HRESULT CTab::Attach(const std::wstring& title, int32_t width, int32_t height) {
   if (!hostWindow) return E_FAIL;
   return DockIntoChrome(hostWindow->m_hWnd, title, width, height, hostWindow->placement);
 }
@@ -109,7 +109,7 @@ void CTab::OnAttach(const Json::Value& message) {
     SendTabType("ATTACH_FAILED");
     return;
   }
-  int32_t outcome = Attach(Utf8ToWide(*title), PixelMember(message, "innerWidth", 0),
+  HRESULT outcome = Attach(Utf8ToWide(*title), PixelMember(message, "innerWidth", 0),
                            PixelMember(message, "innerHeight", 0));
   SendTabType(AttachReplyType(outcome));
 }

@@ -39,7 +39,7 @@ class CTab : public IHostWindowTab {
 
   // Docks the host window into the Chrome window whose text contains
   // `title`: 0, ATTACH_E_RETRY, ATTACH_E_METRO, or E_FAIL without a window.
-  int32_t Attach(const std::wstring& title, int32_t width, int32_t height);
+  HRESULT Attach(const std::wstring& title, int32_t width, int32_t height);
   // A new page-area size (-1 for either only raises the window).
   void UpdatePlacement(int32_t width, int32_t height);
 
