@@ -22,3 +22,21 @@ Json::Value Options::Get(const char* name, const Json::Value& defaultValue) cons
   if (options_.isObject() && options_.isMember(name)) return options_[name];
   return defaultValue;
 }
+
+bool OptionIsOn(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::booleanValue:
+      return value.asBool();
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+      return value.asDouble() != 0.0;
+    case Json::stringValue:
+      return !value.asString().empty();
+    case Json::arrayValue:
+    case Json::objectValue:
+      return !value.empty();
+    default:
+      return false;
+  }
+}

@@ -20,3 +20,7 @@ class Options {
  private:
   Json::Value options_;
 };
+
+// Whether an on/off option is on, the way the options have always been read:
+// true, a non-zero number, or a non-empty string, array or object.
+bool OptionIsOn(const Json::Value& value);

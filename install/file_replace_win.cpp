@@ -4,6 +4,7 @@
 
 #include "atl/handle.h"
 #include "atl/system_error_win.h"
+#include "install/replace_temporary.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::wstring FolderOf(const std::wstring& path) {
 // the final move stays on one volume.
 bool CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
   wchar_t name[MAX_PATH];
-  if (::GetTempFileNameW(FolderOf(path).c_str(), L"van", 0, name) == 0) return false;
+  if (::GetTempFileNameW(FolderOf(path).c_str(), REPLACE_TEMPORARY_PREFIX, 0, name) == 0) return false;
   temporary = name;
   return true;
 }

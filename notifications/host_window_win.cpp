@@ -3,7 +3,7 @@
 #include "atl/com_variant.h"
 #include "atl/text.h"
 #include "browser/custom_handler_win.h"
-#include "channel/message_members.h"
+#include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "notifications/zoom.h"
 #include "notifications/zoom_settings_win.h"
@@ -120,7 +120,7 @@ void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD, 
     *cancel = VARIANT_TRUE;
     return;
   }
-  if (!BoolValue(tab->GetOption("enable-chrome-popups", false), false)) return;
+  if (!OptionIsOn(tab->GetOption("enable-chrome-popups", false))) return;
   OpenInPopupTab(ppDisp, target);
 }
 

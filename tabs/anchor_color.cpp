@@ -1,13 +1,12 @@
 #include "tabs/anchor_color.h"
 
+#include "channel/message_members.h"
+
 namespace {
 
 uint32_t LowByteOf(const Json::Value& array, Json::ArrayIndex index) {
   if (index >= array.size()) return 0;
-  const Json::Value& element = array[index];
-  if (element.isInt()) return static_cast<uint32_t>(element.asInt()) & 0xFFu;
-  if (element.isUInt()) return element.asUInt() & 0xFFu;
-  return 0;
+  return static_cast<uint32_t>(Int32Value(array[index]).value_or(0)) & 0xFFu;
 }
 
 }  // namespace

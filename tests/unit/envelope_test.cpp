@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "channel/frame.h"
@@ -119,6 +120,30 @@ TEST_F(EnvelopeTest, TheWholeBodyIsParsedEvenPastARawNul) {
   EXPECT_EQ(callId, std::string("a\0b", 3));
 }
 
+// Found by fuzzing: comments kept from a message were written back into
+// replies, a line comment swallowing the closing bracket.
+TEST_F(EnvelopeTest, CommentsOfAMessageNeverReachAReply) {
+  helper.onMessage = [&](const Json::Value& message) {
+    Json::Value echo(Json::objectValue);
+    echo["type"] = "ECHO";
+    echo["message"] = message;
+    helper.SendJson(echo);
+  };
+  for (const char* body : {"-// ", "{\"type\":\"PING\",\"_callId\":[1 // x\n]}", "[1, /* c */ 2] // end"}) {
+    out.frames.clear();
+    helper.ProcessText(body);
+    ASSERT_EQ(out.frames.size(), 1u) << body;
+    EXPECT_EQ(out.frames[0].find("//"), std::string::npos) << out.frames[0];
+    EXPECT_EQ(out.frames[0].find("/*"), std::string::npos) << out.frames[0];
+    Json::CharReaderBuilder strict;
+    Json::CharReaderBuilder::strictMode(&strict.settings_);
+    std::unique_ptr<Json::CharReader> reader(strict.newCharReader());
+    Json::Value parsed;
+    const std::string& frame = out.frames[0];
+    EXPECT_TRUE(reader->parse(frame.data(), frame.data() + frame.size(), &parsed, nullptr)) << frame;
+  }
+}
+
 TEST_F(EnvelopeTest, AnErrorWhileHandlingIsContainedToThatMessage) {
   helper.onMessage = [&](const Json::Value& message) {
     if (message["type"] == "BAD") message["n"].asInt();  // raises a conversion error
@@ -153,6 +178,26 @@ TEST_F(EnvelopeTest, NothingLongerThanChromeAcceptsIsWritten) {
     EXPECT_EQ(out.Parsed(i)["type"], "DEBUG_LOG");
   }
   EXPECT_NE(out.Parsed(0)["text"].asString().find("PONG"), std::string::npos);
+}
+
+// The replacement still answers the call, so the extension's pending call
+// resolves; only a call id too long to echo is left off.
+TEST_F(EnvelopeTest, AReplyTooLongForChromeIsReplacedByADebugLogThatAnswersTheCall) {
+  helper.onMessage = [&](const Json::Value&) {
+    Json::Value reply(Json::objectValue);
+    reply["type"] = "RETURN_TO_CHROME";
+    reply["url"] = std::string(MAX_OUTGOING_FRAME + 1, 'u');
+    helper.SendJson(reply);
+  };
+  helper.ProcessText(R"({"type":"NAVIGATE","_callId":3})");
+  helper.ProcessText(R"({"type":"NAVIGATE"})");
+  ASSERT_EQ(out.frames.size(), 2u);
+  Json::Value answer = out.Parsed(0);
+  EXPECT_EQ(answer["type"], "DEBUG_LOG");
+  EXPECT_EQ(answer["_responseId"], 3);
+  EXPECT_NE(answer["text"].asString().find("RETURN_TO_CHROME"), std::string::npos);
+  EXPECT_EQ(out.Parsed(1)["type"], "DEBUG_LOG");
+  EXPECT_FALSE(out.Parsed(1).isMember("_responseId"));
 }
 
 TEST(InvalidJsonText, CutsLongBodiesAtACharacterBoundary) {

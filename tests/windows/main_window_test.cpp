@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, FileExitEndsTheHostWithCodeZero) {
   EXPECT_EQ(host.WaitForExit(), 0u);
 }
 
-TEST_F(MainWindowTest, DebugAttachHoldsStartUpUntilTheMessageBoxIsDismissed) {
+TEST_F(MainWindowTest, DebugAttachHoldsStartUpBeforeDebugIsRead) {
   const DWORD one = 1;
   CRegKey key;
   ASSERT_EQ(key.Create(HKEY_CURRENT_USER, SETTINGS_KEY), ERROR_SUCCESS);
@@ -198,8 +198,13 @@ TEST_F(MainWindowTest, DebugAttachHoldsStartUpUntilTheMessageBoxIsDismissed) {
   ::Sleep(200);
   EXPECT_EQ(host.BytesWaiting(), 0u) << "nothing is written before the box is dismissed";
   EXPECT_EQ(host.MainWindow(), nullptr);
+  // "Debug" is read after the box: set while start-up is held, it counts.
+  ASSERT_EQ(key.SetDword(L"Debug", one), ERROR_SUCCESS);
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(host.ReadFrame(), "{\n   \"type\" : \"READY\"\n}\n");
+  HWND window = host.MainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(window));
   host.CloseInput();
   EXPECT_EQ(host.WaitForExit(), 0u);
 }

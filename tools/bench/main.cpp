@@ -9,6 +9,9 @@
 //   --round-trips N   PING round trips per measurement (default 3000)
 //   --frame-mib N     size of the large frame in MiB (default 32)
 //   --frame-runs N    large-frame runs per host, each in a fresh process (default 3)
+//   --tabs N          tabs the host creates for the tab figures (default 50; 0 skips them)
+//   --fake-chrome EXE the fake Chrome program, run with the host command's first
+//                     word (wine), for ATTACH; without it the tab figures are skipped
 //
 // The host is sent {"type":"PING","_callId":N} and must answer PONG with that
 // "_responseId"; a reference gets the same bodies and must send them back.
@@ -25,6 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_process.h"
@@ -42,12 +46,16 @@ constexpr int WARM_UP_STARTS = 2;
 constexpr int WARM_UP_ROUND_TRIPS = 200;
 constexpr int ROUND_TRIP_REPEATS = 5;
 constexpr int PIPELINE_DEPTH = 64;
+constexpr double START_UP_AIM = 1.1;    // at most this times the first reference's start-up
+constexpr double ROUND_TRIP_AIM = 0.9;  // at least this times its round trips
 
 struct Options {
   int starts = 9;
   int roundTrips = 3000;
   int frameMiB = 32;
   int frameRuns = 3;
+  int tabs = 50;
+  std::string fakeChrome;
 };
 
 struct Target {
@@ -281,6 +289,109 @@ LargeFrameFigures MeasureLargeFrame(const Target& target, const std::string& bod
   return figures;
 }
 
+// ---- tabs (the host alone, with the real control) ----
+
+constexpr int DOCKED_TABS = 10;
+constexpr milliseconds PLACEMENT_SETTLE(6000);  // 15 ticks of 200 ms and the late repaint
+constexpr double IDLE_SECONDS = 10;
+const std::string BENCH_WINDOW_TITLE = "Bench Tab - Google Chrome";
+
+struct TabFigures {
+  double createMs = 0;         // CREATE to CREATE_SUCCESS, median
+  double attachMs = 0;         // ATTACH to ATTACH_SUCCESS, median
+  int attached = 0;            // ATTACH_SUCCESS replies
+  int attempted = 0;           // ATTACH messages sent
+  double perTabKiB = 0;        // resident growth per tab after the first
+  double firstTabMiB = 0;      // resident growth of the first tab
+  double idleCpuMs = 0;        // CPU time over IDLE_SECONDS with DOCKED_TABS docked
+  int tabs = 0;
+};
+
+// Sends `message` as call `id` and reads up to the reply to it.
+Json::Value Call(HostProcess& process, const Target& target, Json::Value message, long long id) {
+  message["_callId"] = Json::Int64(id);
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  if (!process.Send(Json::writeString(builder, message))) throw std::runtime_error(target.label + ": input closed");
+  for (;;) {
+    Json::Value reply = ParseJson(ReadFrameOrThrow(process, target, REPLY_TIMEOUT, "a reply to a tab command"));
+    if (reply["_responseId"] == Json::Int64(id)) return reply;
+  }
+}
+
+TabFigures MeasureTabs(const Target& target, const Options& options) {
+  TabFigures figures;
+  HostProcess chrome({target.command.front(), options.fakeChrome, "--window", BENCH_WINDOW_TITLE, "--content",
+                      "--anchor", "40"});
+  std::string line;
+  while (line != "ready") {
+    if (chrome.ReadLine(line, FIRST_FRAME_TIMEOUT) != HostProcess::ReadStatus::Frame)
+      throw std::runtime_error("the fake Chrome did not start");
+  }
+  auto process = StartReady(target);
+  pid_t pid = process->Pid();
+  if (!IsWindowsProcessOf(pid, ExeOf(target.command)))
+    throw std::runtime_error(target.label + ": PID " + std::to_string(pid) + " is not the program itself");
+  long long id = 1;
+  std::vector<double> creates, attaches;
+  std::vector<int> ids;
+  double before = static_cast<double>(ReadProcessMemory(pid).value_or(ProcessMemory{}).rss);
+  double afterFirst = before, afterAll = before;
+  for (int t = 0; t < options.tabs; ++t) {
+    Json::Value create(Json::objectValue);
+    create["type"] = "CREATE";
+    auto begin = Clock::now();
+    Json::Value reply = Call(*process, target, create, id++);
+    creates.push_back(Seconds(Clock::now() - begin) * 1000);
+    if (reply["type"] != "CREATE_SUCCESS")
+      throw std::runtime_error(target.label + ": CREATE answered " + reply["type"].asString());
+    ids.push_back(reply["hostWindowId"].asInt());
+    double rss = static_cast<double>(ReadProcessMemory(pid).value_or(ProcessMemory{}).rss);
+    if (t == 0) afterFirst = rss;
+    afterAll = rss;
+  }
+  for (int t = 0; t < DOCKED_TABS && t < static_cast<int>(ids.size()); ++t) {
+    ++figures.attempted;
+    Json::Value attach(Json::objectValue);
+    attach["type"] = "ATTACH";
+    attach["hostWindowId"] = ids[t];
+    attach["tabTitle"] = "Bench Tab";
+    attach["innerWidth"] = 600 + t;
+    attach["innerHeight"] = 400 + t;
+    auto begin = Clock::now();
+    if (Call(*process, target, attach, id++)["type"] == "ATTACH_SUCCESS") {
+      attaches.push_back(Seconds(Clock::now() - begin) * 1000);
+      ++figures.attached;
+    }
+  }
+  // Idle: every placement timer has ended; nothing is sent or read.
+  std::this_thread::sleep_for(PLACEMENT_SETTLE);
+  double cpuBefore = ReadCpuSeconds(pid).value_or(0);
+  std::this_thread::sleep_for(std::chrono::duration<double>(IDLE_SECONDS));
+  figures.idleCpuMs = (ReadCpuSeconds(pid).value_or(0) - cpuBefore) * 1000;
+  CloseAndWait(*process, target);
+  chrome.SendRaw("quit\n");
+  if (!chrome.Wait(milliseconds(20000))) chrome.Kill();
+
+  figures.tabs = options.tabs;
+  figures.createMs = creates.empty() ? 0 : Median(creates);
+  figures.attachMs = attaches.empty() ? 0 : Median(attaches);
+  figures.firstTabMiB = (afterFirst - before) / (1024.0 * 1024.0);
+  figures.perTabKiB = options.tabs > 1 ? (afterAll - afterFirst) / (options.tabs - 1) / 1024.0 : 0;
+  return figures;
+}
+
+void PrintTabFigures(const TabFigures& f) {
+  std::printf("\ntabs (%s alone, Wine's WebBrowser control, docked into the fake Chrome):\n", "the host");
+  std::printf("  %-44s %8.1f ms\n", "CREATE to CREATE_SUCCESS (median)", f.createMs);
+  std::printf("  %-44s %8.1f ms   (%d of %d docked)\n", "ATTACH to ATTACH_SUCCESS (median)", f.attachMs, f.attached,
+              f.attempted);
+  std::printf("  %-44s %8.2f MiB\n", "resident memory of the first tab", f.firstTabMiB);
+  std::printf("  %-44s %8.1f KiB   (over %d tabs)\n", "resident memory per further tab", f.perTabKiB, f.tabs);
+  std::printf("  %-44s %8.1f ms   (%d docked tabs, %.0f s after their placement ended; 10 ms ticks)\n", "CPU time while idle",
+              f.idleCpuMs, f.attached, IDLE_SECONDS);
+}
+
 // ---- the table ----
 
 enum class Better { Lower, Higher };
@@ -349,7 +460,8 @@ constexpr double MiB = 1024.0 * 1024.0;
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: vantolo-bench [--starts N] [--round-trips N] [--frame-mib N] [--frame-runs N]"
+               "usage: vantolo-bench [--starts N] [--round-trips N] [--frame-mib N] [--frame-runs N] [--tabs N]"
+               " [--fake-chrome EXE]"
                " -- HOST-COMMAND... -- REFERENCE-COMMAND... [-- REFERENCE-COMMAND...]\n");
 }
 
@@ -361,6 +473,14 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc && std::string(argv[i]) != "--"; ++i) {
     std::string a = argv[i];
+    if (a == "--fake-chrome" && i + 1 < argc) {
+      options.fakeChrome = argv[++i];
+      continue;
+    }
+    if (a == "--tabs" && i + 1 < argc) {
+      options.tabs = std::max(0, std::atoi(argv[++i]));
+      continue;
+    }
     int* target = a == "--starts" ? &options.starts
                   : a == "--round-trips" ? &options.roundTrips
                   : a == "--frame-mib" ? &options.frameMiB
@@ -411,18 +531,27 @@ int main(int argc, char** argv) {
     std::vector<LargeFrameFigures> frames;
     for (const Target& t : targets) frames.push_back(MeasureLargeFrame(t, body, options.frameRuns));
 
+    TabFigures tabs;
+    if (options.tabs > 0 && !options.fakeChrome.empty()) {
+      std::printf("tabs: %d created, %d docked, then %.0f s idle\n", options.tabs, DOCKED_TABS, IDLE_SECONDS);
+      std::fflush(stdout);
+      tabs = MeasureTabs(targets[0], options);
+    }
+
     auto each = [&](auto figure) {
       std::vector<double> values;
       for (size_t t = 0; t < targets.size(); ++t) values.push_back(figure(t));
       return values;
     };
     std::vector<Row> rows;
+    // The aims are set against the first reference, the windowed echo host:
+    // the same window thread and reader hand-off, the floor of this design.
     rows.push_back(RatioRow("start to first frame (median)", each([&](size_t t) { return starts[t] * 1000; }), "ms",
-                            "%.1f", Better::Lower, 1.25));
+                            "%.1f", Better::Lower, START_UP_AIM));
     rows.push_back(RatioRow("PING round trips, 1 in flight", each([&](size_t t) { return trips[t].single; }), "/s",
-                            "%.0f", Better::Higher, 1.25));
+                            "%.0f", Better::Higher, 1 / ROUND_TRIP_AIM));
     rows.push_back(RatioRow("PING round trips, 64 in flight", each([&](size_t t) { return trips[t].pipelined; }),
-                            "/s", "%.0f", Better::Higher, 1.25));
+                            "/s", "%.0f", Better::Higher, 1 / ROUND_TRIP_AIM));
     rows.push_back({std::to_string(options.frameMiB) + " MiB frame: time (median) *",
                     each([&](size_t t) { return frames[t].seconds * 1000; }), "ms", "%.0f", "", true});
     rows.push_back({"  resident before the frame", each([&](size_t t) { return frames[t].before / MiB; }), "MiB",
@@ -441,6 +570,7 @@ int main(int argc, char** argv) {
     rows.push_back(peak);
     rows.push_back(growth);
     PrintTable(rows, targets);
+    if (options.tabs > 0 && !options.fakeChrome.empty()) PrintTabFigures(tabs);
 
     std::printf(
         "\nratio = %s / the figure left of it. Round trips: higher is better; times and memory: lower is better.\n"

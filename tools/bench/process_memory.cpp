@@ -1,6 +1,9 @@
 #include "process_memory.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -40,6 +43,25 @@ std::optional<ProcessMemory> ReadProcessMemory(pid_t pid) {
   }
   if (!haveRss || !havePeak) return std::nullopt;
   return memory;
+}
+
+std::optional<double> ReadCpuSeconds(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks: fields count from its end.
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int number = 3; fields >> field; ++number) {
+    if (number == 14) utime = std::atoll(field.c_str());
+    if (number == 15) {
+      stime = std::atoll(field.c_str());
+      return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+  }
+  return std::nullopt;
 }
 
 std::string ReadCommandLine(pid_t pid) {

@@ -12,6 +12,10 @@ struct ProcessMemory {
 
 std::optional<ProcessMemory> ReadProcessMemory(pid_t pid);
 
+// User and system CPU time the process has used so far, in seconds, from
+// /proc/PID/stat.
+std::optional<double> ReadCpuSeconds(pid_t pid);
+
 // The process's command line as /proc/PID/cmdline gives it, arguments joined
 // by spaces.
 std::string ReadCommandLine(pid_t pid);

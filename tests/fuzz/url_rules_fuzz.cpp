@@ -1,0 +1,95 @@
+// The URL rules over random options and a random URL. The decision follows
+// the two lists; a wildcard pattern of plain URL characters matches exactly
+// itself, with a leading star exactly the URLs that end with it. An input
+// that takes longer than libFuzzer's -timeout is a finding too.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <json/json.h>
+
+#include <string>
+
+#include "atl/text.h"
+#include "commands/options.h"
+#include "notifications/url_rules.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+bool IsPlainUrlText(const std::string& text) {
+  for (char c : text) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::string(":/.-_=&%~;@!,'").find(c) != std::string::npos;
+    if (!plain) return false;
+  }
+  return true;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool HasLineTerminator(const std::wstring& text) {
+  return text.find_first_of(L"\r\n\u2028\u2029") != std::wstring::npos;
+}
+
+Json::Value PatternList(FuzzedDataProvider& input) {
+  if (input.ConsumeIntegralInRange<int>(0, 7) == 0) return Json::Value(input.ConsumeRandomLengthString(64));
+  Json::Value list(Json::arrayValue);
+  int count = input.ConsumeIntegralInRange<int>(0, 4);
+  for (int i = 0; i < count; ++i) {
+    if (input.ConsumeIntegralInRange<int>(0, 15) == 0) {
+      list.append(Json::Value(i));
+    } else {
+      list.append(Json::Value(input.ConsumeRandomLengthString(256)));
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  Json::Value stored(Json::objectValue);
+  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: break;  // absent
+    case 1: stored["only-auto-urls"] = input.ConsumeBool(); break;
+    case 2: stored["only-auto-urls"] = input.ConsumeIntegral<int8_t>(); break;
+    default: stored["only-auto-urls"] = input.ConsumeRandomLengthString(4); break;
+  }
+  stored["autourl-list"] = PatternList(input);
+  stored["exclusion-list"] = PatternList(input);
+  std::string url = input.ConsumeRemainingBytesAsString();
+  std::wstring wideUrl = WidenUtf8(url);
+
+  Options options;
+  options.Store(stored);
+  bool back = ShouldReturnToChrome(wideUrl, options);
+  bool inAuto = UrlMatchesList(wideUrl, options, "autourl-list");
+  bool inExclusion = UrlMatchesList(wideUrl, options, "exclusion-list");
+  Json::Value on = stored.get("only-auto-urls", false);
+  bool rulesOn = on.isBool() ? on.asBool() : on.isInt() ? on.asInt() != 0 : on.isString() && !on.asString().empty();
+  if (wideUrl.compare(0, 11, L"javascript:") == 0 || !rulesOn) {
+    FuzzCheck(!back, "javascript: URLs and URLs without rules stay");
+  } else {
+    FuzzCheck(back == (!inAuto || inExclusion), "the decision follows the lists");
+  }
+
+  // Wildcard patterns of plain URL characters, checked on their own.
+  const Json::Value& autoList = stored["autourl-list"];
+  if (!autoList.isArray()) return 0;
+  for (const Json::Value& element : autoList) {
+    if (!element.isString()) continue;
+    std::string pattern = element.asString();
+    if (pattern.compare(0, 2, "r/") == 0) continue;
+    std::wstring expression = PatternExpression(WidenUtf8(pattern));
+    if (IsPlainUrlText(pattern)) {
+      FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == (wideUrl == WidenUtf8(pattern)),
+                "a plain wildcard pattern matches exactly itself");
+      FuzzCheck(ExpressionMatchesWhole(WidenUtf8(pattern), expression), "a plain pattern matches its own text");
+    } else if (pattern[0] == '*' && IsPlainUrlText(pattern.substr(1))) {
+      bool expected = EndsWith(wideUrl, WidenUtf8(pattern.substr(1))) && !HasLineTerminator(wideUrl);
+      FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == expected, "a leading star matches any start");
+    }
+  }
+  return 0;
+}
