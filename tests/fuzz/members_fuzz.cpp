@@ -10,6 +10,7 @@
 #include "channel/message_members.h"
 #include "commands/compat_mode.h"
 #include "commands/options.h"
+#include "tabs/anchor_color.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
