@@ -7,6 +7,8 @@
 
 #include "atl/advise_win.h"
 #include "atl/com_object.h"
+#include "atl/doc_host_ui_handler_win.h"
+#include "atl/handle.h"
 #include "atl/subclass_win.h"
 
 namespace {
@@ -29,7 +31,7 @@ class CAxHostObject : public CComObjectRootEx<CComSingleThreadModel>,
                       public IOleInPlaceSite,
                       public IOleInPlaceFrame,
                       public IOleControlSite,
-                      public IDocHostUIHandler,
+                      public CDocHostUIHandlerDefaults,
                       public IObjectWithSite,
                       public IServiceProvider,
                       public IAxWinHostWindow,
@@ -154,43 +156,13 @@ class CAxHostObject : public CComObjectRootEx<CComSingleThreadModel>,
   STDMETHOD(OnFocus)(BOOL) override { return S_OK; }
   STDMETHOD(ShowPropertyFrame)() override { return E_NOTIMPL; }
 
-  // IDocHostUIHandler: the document keeps its own menus, keys and defaults.
-  STDMETHOD(ShowContextMenu)(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_FALSE; }
+  // IDocHostUIHandler: the flags that the host object keeps; the rest are
+  // the defaults.
   STDMETHOD(GetHostInfo)(DOCHOSTUIINFO* info) override {
     if (info == nullptr) return E_POINTER;
     info->dwFlags = docHostFlags_;
     info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
     return S_OK;
-  }
-  STDMETHOD(ShowUI)(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
-                    IOleInPlaceUIWindow*) override {
-    return S_FALSE;
-  }
-  STDMETHOD(HideUI)() override { return S_OK; }
-  STDMETHOD(UpdateUI)() override { return S_OK; }
-  STDMETHOD(OnDocWindowActivate)(BOOL) override { return S_OK; }
-  STDMETHOD(OnFrameWindowActivate)(BOOL) override { return S_OK; }
-  STDMETHOD(ResizeBorder)(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
-  STDMETHOD(TranslateAccelerator)(LPMSG, const GUID*, DWORD) override { return S_FALSE; }
-  STDMETHOD(GetOptionKeyPath)(LPOLESTR* key, DWORD) override {
-    if (key != nullptr) *key = nullptr;
-    return S_FALSE;
-  }
-  STDMETHOD(GetDropTarget)(IDropTarget*, IDropTarget** target) override {
-    if (target != nullptr) *target = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHOD(GetExternal)(IDispatch** external) override {
-    if (external != nullptr) *external = nullptr;
-    return S_FALSE;
-  }
-  STDMETHOD(TranslateUrl)(DWORD, LPWSTR, LPWSTR* translated) override {
-    if (translated != nullptr) *translated = nullptr;
-    return S_FALSE;
-  }
-  STDMETHOD(FilterDataObject)(IDataObject*, IDataObject** filtered) override {
-    if (filtered != nullptr) *filtered = nullptr;
-    return S_FALSE;
   }
 
   // IObjectWithSite: the site receives every service query the host does
@@ -288,10 +260,12 @@ class CAxHostObject : public CComObjectRootEx<CComSingleThreadModel>,
   }
 
   void SetControlExtent(const RECT& client) {
-    HDC screen = ::GetDC(nullptr);
-    int dpiX = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    int dpiY = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+    int dpiX = 96;
+    int dpiY = 96;
+    if (CWindowDC screen(nullptr); screen) {
+      dpiX = ::GetDeviceCaps(screen.Get(), LOGPIXELSX);
+      dpiY = ::GetDeviceCaps(screen.Get(), LOGPIXELSY);
+    }
     SIZEL extent = {::MulDiv(client.right - client.left, HIMETRIC_PER_INCH, dpiX > 0 ? dpiX : 96),
                     ::MulDiv(client.bottom - client.top, HIMETRIC_PER_INCH, dpiY > 0 ? dpiY : 96)};
     oleObject_->SetExtent(DVASPECT_CONTENT, &extent);

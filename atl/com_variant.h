@@ -27,17 +27,18 @@ class CComVariant : public VARIANT {
     vt = VT_I4;
     lVal = value;
   }
-  void SetBool(bool value) {
-    Clear();
-    vt = VT_BOOL;
-    boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  }
   void Clear() { ::VariantClear(this); }
   VARIANT* Receive() {
     Clear();
     return this;
   }
 };
+
+// The text of a BSTR that may be null: a null BSTR is the empty string by COM
+// convention.
+inline std::wstring BstrToString(BSTR text) {
+  return text == nullptr ? std::wstring() : std::wstring(text, ::SysStringLen(text));
+}
 
 // The string a variant holds, looking through one level of reference. Absent
 // for a null variant, a non-string variant and a null BSTR.
@@ -51,5 +52,5 @@ inline std::optional<std::wstring> VariantString(const VARIANT* value) {
     text = *value->pbstrVal;
   }
   if (text == nullptr) return std::nullopt;
-  return std::wstring(text, ::SysStringLen(text));
+  return BstrToString(text);
 }

@@ -3,47 +3,34 @@
 
 #include <optional>
 #include <string>
-#include <utility>
+
+#include "atl/unique_resource.h"
+
+struct RegKeyTraits {
+  using Type = HKEY;
+  static HKEY Invalid() { return nullptr; }
+  static bool IsValid(HKEY key) { return key != nullptr; }
+  static void Close(HKEY key) { ::RegCloseKey(key); }
+};
 
 // Owns an open registry key.
-class CRegKey {
+class CRegKey : public CUniqueResource<RegKeyTraits> {
  public:
-  CRegKey() = default;
-  ~CRegKey() { Close(); }
-  CRegKey(CRegKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-  CRegKey& operator=(CRegKey&& other) noexcept {
-    if (this != &other) {
-      Close();
-      key_ = std::exchange(other.key_, nullptr);
-    }
-    return *this;
-  }
-  CRegKey(const CRegKey&) = delete;
-  CRegKey& operator=(const CRegKey&) = delete;
-
   // Opens an existing key; never creates one.
   LONG Open(HKEY parent, const wchar_t* path, REGSAM access) {
-    Close();
-    return ::RegOpenKeyExW(parent, path, 0, access, &key_);
+    return ::RegOpenKeyExW(parent, path, 0, access, Receive());
   }
   // Opens the key, creating it (and its parents) when missing.
   LONG Create(HKEY parent, const wchar_t* path, REGSAM access = KEY_READ | KEY_WRITE) {
-    Close();
-    return ::RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key_, nullptr);
+    return ::RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, Receive(), nullptr);
   }
-  void Close() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-    key_ = nullptr;
-  }
-  HKEY Get() const { return key_; }
-  bool IsOpen() const { return key_ != nullptr; }
 
   // The value when it is a REG_DWORD of exactly four bytes.
   std::optional<DWORD> QueryDword(const wchar_t* name) const {
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof value;
-    if (::RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+    if (::RegQueryValueExW(Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
       return std::nullopt;
     if (type != REG_DWORD || size != sizeof value) return std::nullopt;
     return value;
@@ -54,7 +41,7 @@ class CRegKey {
     std::wstring buffer(maxUnits, L'\0');
     DWORD type = 0;
     DWORD bytes = maxUnits * sizeof(wchar_t);
-    if (::RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
+    if (::RegQueryValueExW(Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
         ERROR_SUCCESS)
       return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
@@ -64,13 +51,10 @@ class CRegKey {
     return std::wstring(buffer.c_str());
   }
   LONG SetDword(const wchar_t* name, DWORD value) {
-    return ::RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return ::RegSetValueExW(Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   }
   LONG SetString(const wchar_t* name, const std::wstring& value) {
-    return ::RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    return ::RegSetValueExW(Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-
- private:
-  HKEY key_ = nullptr;
 };

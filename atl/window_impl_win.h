@@ -54,29 +54,18 @@ class CWindowImplBaseT : public TBase {
     return window;
   }
 
-  // The message being processed, null outside message handling.
-  const MSG* GetCurrentMessage() const { return currentMessage_; }
-
-  // Passes a message on to the previous procedure; only while handling one.
-  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefSubclass(this->m_hWnd, message, wParam, lParam);
-  }
-
  private:
   UINT_PTR SubclassId() const { return reinterpret_cast<UINT_PTR>(this); }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR reference) {
     auto* self = reinterpret_cast<CWindowImplBaseT*>(reference);
-    MSG current = {window, message, wParam, lParam, 0, {0, 0}};
-    const MSG* outer = std::exchange(self->currentMessage_, &current);
     ++self->depth_;
     LRESULT result = 0;
     BOOL handled = self->ProcessWindowMessage(window, message, wParam, lParam, result, 0);
     if (!handled) result = DefSubclass(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) self->destroyed_ = true;
     --self->depth_;
-    self->currentMessage_ = outer;
     if (self->destroyed_ && self->depth_ == 0) {
       self->UnsubclassWindow();
       self->OnFinalMessage(window);  // may delete the object
@@ -85,7 +74,6 @@ class CWindowImplBaseT : public TBase {
   }
 
   SUBCLASSPROC procedure_ = nullptr;
-  const MSG* currentMessage_ = nullptr;
   int depth_ = 0;
   bool destroyed_ = false;
 };

@@ -4,13 +4,11 @@
 
 #include "atl/advise_win.h"
 #include "atl/com_variant.h"
-#include "browser/system_error.h"
+#include "atl/system_error_win.h"
 
 namespace {
 
 constexpr wchar_t WEB_BROWSER_CLASS_ID[] = L"{8856F961-340A-11D0-A96B-00C04FD705A2}";
-
-HRESULT LastSystemError() { return ResultFromSystemError(::GetLastError()); }
 
 }  // namespace
 
@@ -18,9 +16,8 @@ CBrowserWindow::CBrowserWindow() { hookThunk.Init<&CBrowserWindow::HookHandler>(
 
 CBrowserWindow::~CBrowserWindow() {
   // A window released without its window destroyed still has its hook: it
-  // must not call into a freed object.
-  if (keyboardHook != nullptr) ::UnhookWindowsHookEx(keyboardHook);
-  keyboardHook = nullptr;
+  // must not call into a freed object: it goes before the thunk.
+  keyboardHook.Close();
   webBrowser.Release();
   hookThunk.Free();
 }
@@ -43,8 +40,8 @@ HRESULT CBrowserWindow::Create(HWND parent, const RECT* rect, UINT id) {
                                   position.top, position.right - position.left, position.bottom - position.top,
                                   parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                                   ::GetModuleHandleW(nullptr), nullptr);
-  if (window == nullptr) return LastSystemError();
-  if (!SubclassWindow(window)) return LastSystemError();
+  if (window == nullptr) return LastErrorResult();
+  if (!SubclassWindow(window)) return LastErrorResult();
 
   CComPtr<IAxWinHostWindow> host;
   HRESULT result;
@@ -79,14 +76,14 @@ HRESULT CBrowserWindow::Create(HWND parent, const RECT* rect, UINT id) {
     HWND embedding = nullptr;
     result = controlWindow->GetWindow(&embedding);
     if (FAILED(result)) return result;
-    if (!shellEmbedding.SubclassWindow(embedding)) return LastSystemError();
+    if (!shellEmbedding.SubclassWindow(embedding)) return LastErrorResult();
     shellEmbedding.callbacks = static_cast<IBrowserWindowCallbacks*>(this);
   }
 
-  if (keyboardHook == nullptr) {
-    if (hookThunk.Procedure() == nullptr) return LastSystemError();
-    keyboardHook = ::SetWindowsHookExW(WH_GETMESSAGE, hookThunk.Procedure(), nullptr, ::GetCurrentThreadId());
-    if (keyboardHook == nullptr) return LastSystemError();
+  if (!keyboardHook) {
+    if (hookThunk.Procedure() == nullptr) return LastErrorResult();
+    keyboardHook.Attach(::SetWindowsHookExW(WH_GETMESSAGE, hookThunk.Procedure(), nullptr, ::GetCurrentThreadId()));
+    if (!keyboardHook) return LastErrorResult();
   }
   return OnBrowserCreated();
 }
@@ -104,10 +101,7 @@ void CBrowserWindow::OnFinalMessage(HWND) {
   if (webBrowser && adviseCookie != 0) {
     if (SUCCEEDED(AtlUnadvise(webBrowser, DIID_DWebBrowserEvents2, adviseCookie))) adviseCookie = 0;
   }
-  if (keyboardHook != nullptr) {
-    ::UnhookWindowsHookEx(keyboardHook);
-    keyboardHook = nullptr;
-  }
+  keyboardHook.Close();
 }
 
 LRESULT CBrowserWindow::HookHandler(void* object, int code, WPARAM wParam, LPARAM lParam) {
@@ -122,7 +116,7 @@ LRESULT CBrowserWindow::KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
       ::IsChild(m_hWnd, message->hwnd)) {
     OfferMessageToControl(message);
   }
-  return ::CallNextHookEx(keyboardHook, code, wParam, lParam);
+  return ::CallNextHookEx(keyboardHook.Get(), code, wParam, lParam);
 }
 
 void CBrowserWindow::OfferMessageToControl(MSG* message) {

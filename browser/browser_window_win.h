@@ -9,6 +9,7 @@
 #include "atl/com_object.h"
 #include "atl/com_ptr.h"
 #include "atl/disp_event_win.h"
+#include "atl/handle.h"
 #include "atl/hook_thunk_win.h"
 #include "atl/window_impl_win.h"
 #include "browser/browser_window_callbacks.h"
@@ -96,7 +97,7 @@ class CBrowserWindow : public CWindowImpl<CBrowserWindow, CAxWindow>,
   STDMETHOD(GetZoneMappings)(DWORD zone, IEnumString** patterns, DWORD flags) override;
 
   DWORD AdviseCookie() const { return adviseCookie; }
-  HHOOK KeyboardHook() const { return keyboardHook; }
+  HHOOK KeyboardHook() const { return keyboardHook.Get(); }
   // The object's identity: its first interface.
   IUnknown* Identity() { return static_cast<IServiceProvider*>(this); }
 
@@ -106,7 +107,7 @@ class CBrowserWindow : public CWindowImpl<CBrowserWindow, CAxWindow>,
 
  protected:
   DWORD adviseCookie = 0;
-  HHOOK keyboardHook = nullptr;
+  CHookHandle keyboardHook;
 
  private:
   static LRESULT HookHandler(void* object, int code, WPARAM wParam, LPARAM lParam);

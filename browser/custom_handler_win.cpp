@@ -11,31 +11,12 @@ const CInterfaceEntry* CCustomHandler::InterfaceTable() {
   return table;
 }
 
-STDMETHODIMP CCustomHandler::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return S_FALSE; }
-
 STDMETHODIMP CCustomHandler::GetHostInfo(DOCHOSTUIINFO* info) {
   if (info == nullptr) return E_POINTER;
   info->dwFlags = CUSTOM_HOST_FLAGS;
   info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
   return S_OK;
 }
-
-STDMETHODIMP CCustomHandler::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
-                                    IOleInPlaceUIWindow*) {
-  return S_FALSE;
-}
-STDMETHODIMP CCustomHandler::HideUI() { return S_OK; }
-STDMETHODIMP CCustomHandler::UpdateUI() { return S_OK; }
-STDMETHODIMP CCustomHandler::EnableModeless(BOOL) { return S_OK; }
-STDMETHODIMP CCustomHandler::OnDocWindowActivate(BOOL) { return S_OK; }
-STDMETHODIMP CCustomHandler::OnFrameWindowActivate(BOOL) { return S_OK; }
-STDMETHODIMP CCustomHandler::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) { return S_OK; }
-STDMETHODIMP CCustomHandler::TranslateAccelerator(LPMSG, const GUID*, DWORD) { return S_FALSE; }
-STDMETHODIMP CCustomHandler::GetOptionKeyPath(LPOLESTR*, DWORD) { return S_FALSE; }
-STDMETHODIMP CCustomHandler::GetDropTarget(IDropTarget*, IDropTarget**) { return S_FALSE; }
-STDMETHODIMP CCustomHandler::GetExternal(IDispatch**) { return S_FALSE; }
-STDMETHODIMP CCustomHandler::TranslateUrl(DWORD, LPWSTR, LPWSTR*) { return S_FALSE; }
-STDMETHODIMP CCustomHandler::FilterDataObject(IDataObject*, IDataObject**) { return S_FALSE; }
 
 STDMETHODIMP CCustomHandler::QueryStatus(const GUID*, ULONG, OLECMD[], OLECMDTEXT*) {
   return OLECMDERR_E_NOTSUPPORTED;

@@ -4,6 +4,7 @@
 #include <mshtmhst.h>
 
 #include "atl/com_object.h"
+#include "atl/doc_host_ui_handler_win.h"
 
 // The document command group in which the document asks about script errors.
 inline constexpr GUID CGID_DOC_HOST_COMMAND_HANDLER = {
@@ -19,28 +20,13 @@ inline constexpr DWORD CUSTOM_HOST_FLAGS = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIF
 // flags, leaves menus and keys to the control, and keeps scripts running
 // without error dialogs. Its answers are fixed.
 class CCustomHandler : public CComObjectRootEx<CComSingleThreadModel>,
-                       public IDocHostUIHandler,
+                       public CDocHostUIHandlerDefaults,
                        public IOleCommandTarget {
  public:
   static const CInterfaceEntry* InterfaceTable();
 
-  // IDocHostUIHandler
-  STDMETHOD(ShowContextMenu)(DWORD id, POINT* point, IUnknown* commandTarget, IDispatch* object) override;
+  // IDocHostUIHandler: the rest are the defaults.
   STDMETHOD(GetHostInfo)(DOCHOSTUIINFO* info) override;
-  STDMETHOD(ShowUI)(DWORD id, IOleInPlaceActiveObject* active, IOleCommandTarget* commandTarget,
-                    IOleInPlaceFrame* frame, IOleInPlaceUIWindow* document) override;
-  STDMETHOD(HideUI)() override;
-  STDMETHOD(UpdateUI)() override;
-  STDMETHOD(EnableModeless)(BOOL enable) override;
-  STDMETHOD(OnDocWindowActivate)(BOOL activate) override;
-  STDMETHOD(OnFrameWindowActivate)(BOOL activate) override;
-  STDMETHOD(ResizeBorder)(LPCRECT border, IOleInPlaceUIWindow* window, BOOL frameWindow) override;
-  STDMETHOD(TranslateAccelerator)(LPMSG message, const GUID* group, DWORD command) override;
-  STDMETHOD(GetOptionKeyPath)(LPOLESTR* key, DWORD reserved) override;
-  STDMETHOD(GetDropTarget)(IDropTarget* dropTarget, IDropTarget** replacement) override;
-  STDMETHOD(GetExternal)(IDispatch** external) override;
-  STDMETHOD(TranslateUrl)(DWORD translate, LPWSTR url, LPWSTR* translated) override;
-  STDMETHOD(FilterDataObject)(IDataObject* data, IDataObject** filtered) override;
 
   // IOleCommandTarget
   STDMETHOD(QueryStatus)(const GUID* group, ULONG count, OLECMD commands[], OLECMDTEXT* text) override;

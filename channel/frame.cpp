@@ -41,8 +41,9 @@ FrameHeader ReadFrameLength(IByteSource& source) {
   return {FrameStatus::Body, length};
 }
 
-FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength, std::string** body) {
-  *body = nullptr;
+FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength,
+                          std::unique_ptr<std::string>& body) {
+  body.reset();
   if (length > maxLength) {
     char chunk[64 * 1024];
     uint32_t left = length;
@@ -55,6 +56,6 @@ FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLeng
   }
   auto text = std::make_unique<std::string>(length, '\0');
   if (!ReadExactly(source, text->data(), length)) return FrameStatus::Ended;
-  *body = text.release();
+  body = std::move(text);
   return FrameStatus::Body;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A frame is a 4-byte little-endian byte count followed by that many bytes.
@@ -43,5 +44,7 @@ FrameHeader ReadFrameLength(IByteSource& source);
 
 // Reads the body announced by `length` into a newly allocated string, or
 // throws away a body longer than `maxLength` in small chunks so the stream
-// stays in step. Returns Body with `*body` set, Oversized, or Ended.
-FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength, std::string** body);
+// stays in step. Returns Body with `body` set, Oversized, or Ended (with
+// `body` empty).
+FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength,
+                          std::unique_ptr<std::string>& body);

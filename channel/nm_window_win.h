@@ -18,7 +18,6 @@ class CNMWindow {
 
   HWND Create();
   void Destroy();
-  HWND Handle() const { return hwnd_; }
 
  private:
   HWND hwnd_ = nullptr;

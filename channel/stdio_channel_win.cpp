@@ -32,10 +32,11 @@ ReadOutcome ReadAndPostFrame(ReaderState& state, IByteSource& source, bool stopA
   FrameHeader header = ReadFrameLength(source);
   if (header.status == FrameStatus::Ended) return ReadOutcome::Stop;
   if (stopAfterLength && state.stopping.load()) return ReadOutcome::Stop;
-  std::string* body = nullptr;
-  switch (ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, &body)) {
+  std::unique_ptr<std::string> body;
+  switch (ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, body)) {
     case FrameStatus::Body:
-      if (!state.post(WM_NM_RECEIVED, state.receiver, reinterpret_cast<LPARAM>(body))) delete body;
+      // The window thread owns the body once the post has succeeded.
+      if (state.post(WM_NM_RECEIVED, state.receiver, reinterpret_cast<LPARAM>(body.get()))) body.release();
       return ReadOutcome::Continue;
     case FrameStatus::Oversized:
       state.post(WM_NM_DROPPED, state.receiver, static_cast<LPARAM>(header.length));
@@ -69,18 +70,21 @@ void RequestStop(ReaderState& state) {
   ::SetEvent(state.stopEvent.Get());
 }
 
+// Each loop reads with its own copy of the handle value: the channel closes
+// the handle while a read may be waiting in it.
 void BlockingReadLoop(ReaderState& state) {
-  HandleByteSource source(state.input);
+  HandleByteSource source(state.input.Get());
   while (ReadAndPostFrame(state, source, true) == ReadOutcome::Continue) {
   }
   state.post(WM_NM_CLOSED, state.receiver, 0);
 }
 
 void PollingReadLoop(ReaderState& state) {
-  HandleByteSource source(state.input);
+  const HANDLE input = state.input.Get();
+  HandleByteSource source(input);
   PollBackoff backoff;
   DWORD available = 0;
-  bool open = BytesAvailable(state.input, &available);
+  bool open = BytesAvailable(input, &available);
   while (open) {
     if (StopRequested(state, 0)) break;
     if (available > 0) {
@@ -91,7 +95,7 @@ void PollingReadLoop(ReaderState& state) {
       if (StopRequested(state, backoff.WaitMs())) break;
       backoff.OnEmptyPoll();
     }
-    open = BytesAvailable(state.input, &available);
+    open = BytesAvailable(input, &available);
   }
   state.post(WM_NM_CLOSED, state.receiver, 0);
 }
@@ -107,7 +111,7 @@ bool UsePollingLoop() {
 }
 
 StdioChannel::StdioChannel(HANDLE input, HANDLE output) : reader_(std::make_shared<ReaderState>()), output_(output) {
-  reader_->input = input;
+  reader_->input.Attach(input);
   reader_->stopEvent.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
@@ -142,8 +146,7 @@ void StdioChannel::Stop() {
     if (cancel != nullptr) cancel(readerThread_.Get());
     readerThread_.Close();
     RequestStop(*reader_);
-    // The reader works on its own copy of the handle value.
-    if (reader_->input != INVALID_HANDLE_VALUE && reader_->input != nullptr) ::CloseHandle(reader_->input);
+    reader_->input.Close();
   }
 }
 

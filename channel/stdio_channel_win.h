@@ -14,7 +14,7 @@
 // channel, so the reader never touches the channel object itself, which may be
 // destroyed at shutdown while the reader still waits in a read.
 struct ReaderState {
-  HANDLE input = INVALID_HANDLE_VALUE;  // closed by the channel at shutdown
+  CHandle input;  // closed by the channel at shutdown, or with the state
   CHandle stopEvent;
   // Set together with stopEvent. The blocking loop looks at it between every
   // length and body, where asking the event would cost a server round trip

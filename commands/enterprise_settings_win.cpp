@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "atl/reg_key.h"
-#include "atl/text_conversion.h"
+#include "atl/text.h"
 #include "commands/enterprise_settings.h"
 
 namespace {

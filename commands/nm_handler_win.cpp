@@ -2,19 +2,18 @@
 
 #include <cstring>
 
+#include "channel/message_members.h"
 #include "commands/compat_mode.h"
 #include "commands/enterprise_settings.h"
-#include "commands/message_members.h"
 #include "commands/upgrade_request.h"
 #include "config/feature_control.h"
 #include "host/dep_policy.h"
 #include "install/self_updater.h"
 #include "install/version.h"
 #include "tabs/chrome_window_search_win.h"
-#include "tabs/tab_win.h"
 
 // Tested in this order; a type matches at most one row.
-const CNMHandler::Command CNMHandler::COMMANDS[] = {
+const CommandRow<CNMHandler> CNMHandler::COMMANDS[] = {
     {"CREATE", &CNMHandler::OnCreate},
     {"CHECK_VERSION", &CNMHandler::OnCheckVersion},
     {"PING", &CNMHandler::OnPing},
@@ -29,15 +28,13 @@ const CNMHandler::Command CNMHandler::COMMANDS[] = {
 
 // The channel is handed to the base before it is constructed; the base only
 // keeps the reference until the first message arrives.
-CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output)
-    : CNativeMessagingHelper(channel_), channel_(input, output), mainWindow_(mainWindow) {}
+CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, int32_t firstHostWindowId)
+    : CNativeMessagingHelper(channel_),
+      channel_(input, output),
+      mainWindow_(mainWindow),
+      tabs_(firstHostWindowId) {}
 
-// Tabs go first, in ascending id order, while the channel they send through
-// is still there.
-CNMHandler::~CNMHandler() {
-  for (auto& entry : tabs) entry.second.reset();
-  tabs.clear();
-}
+CNMHandler::~CNMHandler() = default;
 
 void CNMHandler::StartChannel() { channel_.Start(this); }
 
@@ -49,44 +46,19 @@ void CNMHandler::HandleMessage(const Json::Value& message) {
   if (!type) return;
   // An id that is not a 32-bit integer names no tab.
   int32_t hostWindowId = Int32Member(message, "hostWindowId", 0);
-  for (const Command& command : COMMANDS) {
-    if (*type == command.type) {
-      (this->*command.run)(message);
-      break;
-    }
-  }
+  RunCommand(*this, COMMANDS, *type, message);
   if (hostWindowId == 0) return;
-  auto found = tabs.find(hostWindowId);
-  if (found != tabs.end()) found->second->HandleTabMessage(message);
+  if (CTab* tab = tabs_.Find(hostWindowId)) tab->HandleTabMessage(message);
 }
 
-// Ids are never reused: once the 32-bit range is used up, nothing more is
-// created (the counter stays at its maximum instead of overflowing).
-std::optional<int32_t> CNMHandler::TakeHostWindowId() {
-  if (nextHostWindowId == INT32_MAX) return std::nullopt;
-  return nextHostWindowId++;
-}
-
-// Makes the tab `id`, with its window under the main window or, for a popup,
-// under the desktop, and registers it; a failed creation leaves nothing.
-HRESULT CNMHandler::AddTab(int32_t id, bool popup, CTab** outTab) {
-  auto tab = std::make_unique<CTab>(this, id);
-  HRESULT result = popup ? tab->CreatePopupHostWindow(::GetDesktopWindow()) : tab->CreateHostWindow();
-  if (FAILED(result)) return result;
-  if (outTab != nullptr) *outTab = tab.get();
-  tabs[id] = std::move(tab);
-  return result;
-}
-
-// The id is used up when the creation starts, so a failure leaves a gap.
 void CNMHandler::OnCreate(const Json::Value& message) {
-  std::optional<int32_t> id = TakeHostWindowId();
+  std::optional<int32_t> id = tabs_.TakeId();
   if (!id) {
     SendType("E_FAILED");
     return;
   }
   if (HasMember(message, "anchorColor")) SetAnchorColor(message["anchorColor"]);
-  if (FAILED(AddTab(*id, false, nullptr))) {
+  if (FAILED(tabs_.Create(this, *id, false, nullptr))) {
     SendType("E_FAILED");
     return;
   }
@@ -98,10 +70,10 @@ void CNMHandler::OnCreate(const Json::Value& message) {
 
 HRESULT CNMHandler::CreatePopupTab(CTab** outTab, int32_t* outId) {
   if (outTab != nullptr) *outTab = nullptr;
-  std::optional<int32_t> id = TakeHostWindowId();
+  std::optional<int32_t> id = tabs_.TakeId();
   if (!id) return E_FAIL;
   if (outId != nullptr) *outId = *id;
-  return AddTab(*id, true, outTab);
+  return tabs_.Create(this, *id, true, outTab);
 }
 
 void CNMHandler::OnChannelClosed() { ::PostMessageW(mainWindow_, WM_QUIT, 0, 0); }
@@ -115,7 +87,7 @@ void CNMHandler::StoreOptions(const Json::Value& value) {
   ApplyDepPolicy(switches.enableDep, switches.enableAtlDep);
 }
 
-void CNMHandler::SetAnchorColor(const Json::Value& value) { anchorColor = AnchorColorFromJson(value, anchorColor); }
+void CNMHandler::SetAnchorColor(const Json::Value& value) { anchorColor_ = AnchorColorFromJson(value, anchorColor_); }
 
 void CNMHandler::OnCheckVersion(const Json::Value& message) {
   std::optional<std::string> hostVersion = StringMember(message, "hostVersion");

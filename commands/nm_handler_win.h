@@ -4,22 +4,21 @@
 #include <json/json.h>
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
 
+#include "channel/command_table.h"
 #include "channel/native_messaging_helper.h"
 #include "channel/stdio_channel_win.h"
 #include "commands/options.h"
-
-class CTab;
+#include "tabs/tab_owner_win.h"
+#include "tabs/tab_registry_win.h"
 
 // The host's command handler: carries out the commands addressed to the host
 // as a whole, keeps the registry of tabs and hands every message that names a
 // tab on to it, and owns the channel, the options and the anchor colour.
-class CNMHandler : public CNativeMessagingHelper {
+class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
  public:
-  CNMHandler(HWND mainWindow, HANDLE input, HANDLE output);
+  // Tab ids start at `firstHostWindowId`, 1 but in tests of the id range.
+  CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, int32_t firstHostWindowId = 1);
   ~CNMHandler() override;
 
   void StartChannel();
@@ -28,25 +27,20 @@ class CNMHandler : public CNativeMessagingHelper {
   void HandleMessage(const Json::Value& message) override;
   void OnChannelClosed() override;
 
-  Json::Value GetOption(const char* name, const Json::Value& defaultValue) const;
   void StoreOptions(const Json::Value& value);
   void SetAnchorColor(const Json::Value& value);
-  const Options& StoredOptions() const { return options_; }
-  HWND MainWindow() const { return mainWindow_; }
 
-  // A registered tab whose window is a hidden popup under the desktop. On
-  // failure `outTab` is null and `outId` still names the id used up. Sends
-  // nothing: the caller tells the extension.
-  HRESULT CreatePopupTab(CTab** outTab, int32_t* outId);
+  // ITabOwner
+  bool SendJson(const Json::Value& message) override { return CNativeMessagingHelper::SendJson(message); }
+  Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override;
+  const Options& StoredOptions() const override { return options_; }
+  uint32_t AnchorColor() const override { return anchorColor_; }
+  HWND ParkingWindow() const override { return mainWindow_; }
+  HRESULT CreatePopupTab(CTab** outTab, int32_t* outId) override;
 
-  int32_t nextHostWindowId = 1;
-  // Every tab created so far, by id; kept until the handler goes.
-  std::map<int32_t, std::unique_ptr<CTab>> tabs;
-  uint32_t anchorColor = INITIAL_ANCHOR_COLOR;
+  const CTabRegistry& Tabs() const { return tabs_; }
 
  private:
-  std::optional<int32_t> TakeHostWindowId();
-  HRESULT AddTab(int32_t id, bool popup, CTab** outTab);
   void OnCreate(const Json::Value& message);
   void OnCheckVersion(const Json::Value& message);
   void OnPing(const Json::Value& message);
@@ -58,13 +52,13 @@ class CNMHandler : public CNativeMessagingHelper {
   void OnGetEnterpriseSettings(const Json::Value& message);
   void OnCanAttach(const Json::Value& message);
 
-  struct Command {
-    const char* type;
-    void (CNMHandler::*run)(const Json::Value& message);
-  };
-  static const Command COMMANDS[];
+  static const CommandRow<CNMHandler> COMMANDS[];
 
   StdioChannel channel_;
   HWND mainWindow_;
   Options options_;
+  uint32_t anchorColor_ = INITIAL_ANCHOR_COLOR;
+  // Declared last: tabs go first, while the channel they send through is
+  // still there.
+  CTabRegistry tabs_;
 };

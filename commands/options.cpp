@@ -1,6 +1,6 @@
 #include "commands/options.h"
 
-#include "commands/message_members.h"
+#include "channel/message_members.h"
 
 DepSwitches Options::Store(const Json::Value& value) {
   // Not a ?: between the reference and a temporary, which would copy a
@@ -39,18 +39,4 @@ bool OptionIsOn(const Json::Value& value) {
     default:
       return false;
   }
-}
-
-namespace {
-
-uint32_t LowByteOf(const Json::Value& array, Json::ArrayIndex index) {
-  if (index >= array.size()) return 0;
-  return static_cast<uint32_t>(Int32Value(array[index]).value_or(0)) & 0xFFu;
-}
-
-}  // namespace
-
-uint32_t AnchorColorFromJson(const Json::Value& value, uint32_t current) {
-  if (!value.isArray()) return current;
-  return LowByteOf(value, 0) | LowByteOf(value, 1) << 8 | LowByteOf(value, 2) << 16;
 }

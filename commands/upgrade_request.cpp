@@ -1,6 +1,6 @@
 #include "commands/upgrade_request.h"
 
-#include "commands/message_members.h"
+#include "channel/message_members.h"
 
 namespace {
 

@@ -1,21 +1,19 @@
 #include "host/app_win.h"
 
-#include <ole2.h>
-
+#include "atl/ole_initializer_win.h"
 #include "atl/reg_key.h"
-#include "commands/nm_handler_win.h"
 #include "host/main_window_win.h"
+#include "host/user_settings_key.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo\\";
 constexpr int MAX_LOADED_STRING = 100;
 
 // The per-user debugging switches: on when a REG_DWORD other than 0.
 bool IsSwitchOn(const CRegKey& settings, const wchar_t* name) {
-  if (!settings.IsOpen()) return false;
+  if (!settings.IsValid()) return false;
   std::optional<DWORD> value = settings.QueryDword(name);
   return value && *value != 0;
 }
@@ -45,10 +43,10 @@ int RunMessageLoop(HINSTANCE instance) {
 }  // namespace
 
 int RunHost(HINSTANCE instance) {
-  ::OleInitialize(nullptr);
+  COleInitializer ole;
 
   CRegKey settings;
-  settings.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_READ | KEY_WRITE);
+  settings.Open(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_READ | KEY_WRITE);
   if (IsSwitchOn(settings, L"DebugAttach")) ::MessageBoxW(nullptr, L"Attach Debugger", nullptr, MB_OK);
   // Read once start-up is no longer held, so that a "Debug" set meanwhile counts.
   int show = IsSwitchOn(settings, L"Debug") ? SW_SHOW : SW_HIDE;
@@ -67,9 +65,8 @@ int RunHost(HINSTANCE instance) {
 
   int exitCode = RunMessageLoop(instance);
 
+  // The handler and its tabs go while OLE is still there.
   host.handler->StopChannel();
-  delete host.handler;
-  host.handler = nullptr;
-  ::OleUninitialize();
+  host.handler.reset();
   return exitCode;
 }

@@ -20,8 +20,8 @@ void ApplyDepPolicyWith(const DepFunctions& functions, bool enableDep, bool enab
 }
 
 void ApplyDepPolicy(bool enableDep, bool enableAtlDep) {
-  // Kernel32 stays loaded for the life of the process; the reference is kept.
-  HMODULE kernel = ::LoadLibraryW(L"Kernel32.dll");
+  // Kernel32 is in every process for its whole life: no reference needed.
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
   if (kernel == nullptr) return;
   DepFunctions functions;
   functions.getProcessDepPolicy = FindExport<DepFunctions::GetProcessDepPolicyFn>(kernel, "GetProcessDEPPolicy");

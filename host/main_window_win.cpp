@@ -1,6 +1,5 @@
 #include "host/main_window_win.h"
 
-#include "commands/nm_handler_win.h"
 #include "resources/resource.h"
 
 HostProcess& TheHost() {
@@ -32,7 +31,7 @@ bool CreateMainWindow(HINSTANCE instance, int show, const wchar_t* className, co
   ::ShowWindow(window, show);
   ::UpdateWindow(window);
 
-  host.handler = new CNMHandler(window, host.input, host.output);
+  host.handler = std::make_unique<CNMHandler>(window, host.input, host.output);
   host.handler->StartChannel();
   host.handler->SendType("READY");
   return true;

@@ -1,13 +1,15 @@
 #pragma once
 #include <windows.h>
 
-class CNMHandler;
+#include <memory>
+
+#include "commands/nm_handler_win.h"
 
 // Process-wide state of the window thread.
 struct HostProcess {
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;
-  CNMHandler* handler = nullptr;
+  std::unique_ptr<CNMHandler> handler;
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
 };

@@ -40,13 +40,11 @@ LONG CALLBACK ThunkEmulationHandler(EXCEPTION_POINTERS* exceptionPointers) {
 
 void InstallThunkHandler() {
   thunkHandler.AddOnce([]() -> void* {
-    HMODULE kernel = ::LoadLibraryW(L"kernel32.dll");
-    if (kernel == nullptr) return nullptr;
-    auto add = FindExport<AddVectoredExceptionHandlerFn>(kernel, "AddVectoredExceptionHandler");
+    // Kernel32 is in every process for its whole life: no reference needed.
+    auto add = FindExport<AddVectoredExceptionHandlerFn>(::GetModuleHandleW(L"kernel32.dll"),
+                                                         "AddVectoredExceptionHandler");
     // 0: called after the handlers added before it.
-    void* handle = add != nullptr ? add(0, ThunkEmulationHandler) : nullptr;
-    ::FreeLibrary(kernel);
-    return handle;
+    return add != nullptr ? add(0, ThunkEmulationHandler) : nullptr;
   });
 }
 

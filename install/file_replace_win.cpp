@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atl/handle.h"
+#include "atl/system_error_win.h"
 #include "install/replace_temporary.h"
 
 namespace {
@@ -47,13 +48,6 @@ HRESULT Finish(HRESULT result, const std::wstring& temporary, const std::wstring
 }
 
 }  // namespace
-
-HRESULT ErrorResult(DWORD error) {
-  HRESULT result = HRESULT_FROM_WIN32(error);
-  return result < 0 ? result : E_FAIL;
-}
-
-HRESULT LastErrorResult() { return ErrorResult(::GetLastError()); }
 
 HRESULT ReplaceFileContents(const std::wstring& path, const std::function<bool(HANDLE file)>& write) {
   std::wstring temporary;

@@ -14,10 +14,6 @@ HRESULT ReplaceFileContents(const std::wstring& path, const std::function<bool(H
 HRESULT ReplaceFileContents(const std::wstring& path, const std::string& bytes);
 HRESULT ReplaceFileWithCopy(const std::wstring& path, const std::wstring& source);
 
-// The thread's last Win32 error as a failure HRESULT; E_FAIL when there is none.
-HRESULT LastErrorResult();
-HRESULT ErrorResult(DWORD error);
-
 bool IsExistingFile(const std::wstring& path);
 // Whether two paths name the same file as the file system compares names:
 // unit by unit, ignoring case, with no linguistic rules.

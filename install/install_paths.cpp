@@ -1,6 +1,6 @@
 #include "install/install_paths.h"
 
-#include "install/text_edit.h"
+#include "atl/text.h"
 
 std::wstring InstallFolderFor(std::wstring localAppData) {
   StripTrailingBackslash(localAppData);

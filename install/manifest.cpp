@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "install/text_edit.h"
+#include "atl/text.h"
 
 const wchar_t ALLOWED_ORIGINS_LIST[] =
     L"[ \"chrome-extension://ibibdgpfkbibickjongfaghnnhdncnoj/\", "

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "atl/find_handle.h"
+#include "atl/handle.h"
 #include "install/install_paths.h"
 #include "install/self_updater.h"
 #include "install/upgrade_checks.h"

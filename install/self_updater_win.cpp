@@ -2,7 +2,8 @@
 #include <shlobj.h>
 
 #include "atl/reg_key.h"
-#include "atl/text_conversion.h"
+#include "atl/system_error_win.h"
+#include "atl/text.h"
 #include "host/user_settings_key.h"
 #include "install/base64.h"
 #include "install/file_replace_win.h"

@@ -1,15 +1,12 @@
 #include "notifications/host_window_win.h"
 
-#include "atl/com_bstr.h"
 #include "atl/com_variant.h"
-#include "atl/text_conversion.h"
+#include "atl/text.h"
 #include "browser/custom_handler_win.h"
-#include "commands/nm_handler_win.h"
 #include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "notifications/zoom.h"
 #include "notifications/zoom_settings_win.h"
-#include "tabs/tab_win.h"
 
 namespace {
 
@@ -25,7 +22,7 @@ constexpr int DOCUMENT_WINDOW_DEPTH = 3;
 
 BOOL CHostWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT& result, DWORD) {
   if (message != WM_TIMER) return FALSE;
-  placement.OnTimer(window, static_cast<UINT_PTR>(wParam), AnchorColor());
+  placement.OnTimer(window, static_cast<UINT_PTR>(wParam));
   result = 0;
   return TRUE;
 }
@@ -42,11 +39,10 @@ void CHostWindow::Notify(const Json::Value& message) {
 }
 
 bool CHostWindow::ReturnsToChrome(const std::wstring& url) const {
-  return tab != nullptr && ShouldReturnToChrome(url, tab->handler->StoredOptions());
+  return tab != nullptr && ShouldReturnToChrome(url, tab->StoredOptions());
 }
 
-// The handler's colour; a window whose tab is gone keeps to the initial one.
-uint32_t CHostWindow::AnchorColor() const { return tab != nullptr ? tab->handler->anchorColor : INITIAL_ANCHOR_COLOR; }
+uint32_t CHostWindow::AnchorColor() const { return tab != nullptr ? tab->AnchorColor() : INITIAL_ANCHOR_COLOR; }
 
 void CHostWindow::OnTitleChange(BSTR text) {
   Json::Value message(Json::objectValue);
@@ -124,19 +120,18 @@ void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD, 
     *cancel = VARIANT_TRUE;
     return;
   }
-  if (!OptionIsOn(tab->handler->GetOption("enable-chrome-popups", false))) return;
+  if (!OptionIsOn(tab->GetOption("enable-chrome-popups", false))) return;
   OpenInPopupTab(ppDisp, target);
 }
 
 bool CHostWindow::OpenInPopupTab(IDispatch** ppDisp, const std::string& url) {
   // Without a place to name the new browser the popup tab would stay empty.
   if (ppDisp == nullptr) return false;
-  CTab* popup = nullptr;
+  CHostWindow* popup = nullptr;
   int32_t popupId = 0;
-  if (FAILED(tab->handler->CreatePopupTab(&popup, &popupId)) || popup == nullptr) return false;
+  if (FAILED(tab->OpenPopupTab(&popup, &popupId)) || popup == nullptr) return false;
   CComPtr<IDispatch> application;
-  if (!popup->hostWindow->webBrowser ||
-      FAILED(popup->hostWindow->webBrowser->get_Application(application.Receive())) || !application) {
+  if (!popup->webBrowser || FAILED(popup->webBrowser->get_Application(application.Receive())) || !application) {
     return false;
   }
   *ppDisp = application.Detach();

@@ -8,17 +8,16 @@
 
 #include "atl/com_ptr.h"
 #include "browser/browser_window_win.h"
+#include "notifications/host_window_tab_win.h"
 #include "notifications/mshtml_window_win.h"
 #include "tabs/dock_placement_win.h"
-
-class CTab;
 
 // The browser window of one tab: tells the extension what happens inside the
 // control, through the tab, which stamps each message with its id; sends
 // navigations and new windows back to Chrome by the URL rules; keeps the
 // docked placement and, for old controls, the page zoom. Always created as a
 // CComObject<CHostWindow>.
-class CHostWindow : public CBrowserWindow {
+class CHostWindow : public CBrowserWindow, public IAnchorColorSource {
  public:
   // Only the placement timers: every other message goes on to the host
   // window's own procedure.
@@ -50,18 +49,20 @@ class CHostWindow : public CBrowserWindow {
   void StepZoom(int step);
   void SetZoom(uint32_t percent);
 
+  // The owner's colour; a window whose tab is gone keeps to the initial one.
+  uint32_t AnchorColor() const override;
+
   CComPtr<IDocHostUIHandler> uiHandler;
   std::wstring features;
   CMSHTMLWindow documentWindow;
   // The owning tab; null once the tab is gone, after which nothing is sent.
-  CTab* tab = nullptr;
+  IHostWindowTab* tab = nullptr;
   bool zoomApplied = false;
-  DockPlacement placement;
+  DockPlacement placement{*this};
 
  private:
   void Notify(const Json::Value& message);
   bool ReturnsToChrome(const std::wstring& url) const;
-  uint32_t AnchorColor() const;
   void ShowZoom(uint32_t percent);
   void InstallUIHandler();
   void AttachDocumentWindow();

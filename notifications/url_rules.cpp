@@ -2,8 +2,7 @@
 
 #include <regex>
 
-#include "install/text_edit.h"
-#include "notifications/utf8_text.h"
+#include "atl/text.h"
 
 namespace {
 

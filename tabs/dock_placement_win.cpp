@@ -1,7 +1,7 @@
 #include "tabs/dock_placement_win.h"
 
+#include "atl/handle.h"
 #include "atl/library.h"
-#include "atl/window_dc.h"
 #include "tabs/attach_outcome.h"
 #include "tabs/chrome_window_search_win.h"
 
@@ -40,25 +40,25 @@ bool IsCompositionEnabled() {
   return isEnabled(&enabled) == S_OK && enabled;
 }
 
-void DockPlacement::UpdatePlacement(HWND window, int32_t width, int32_t height, uint32_t anchorColor) {
+void DockPlacement::UpdatePlacement(HWND window, int32_t width, int32_t height) {
   HWND parent = ::GetParent(window);
   RECT client{};
   ::GetClientRect(parent, &client);
   auto style = static_cast<uint32_t>(::GetWindowLongW(parent, GWL_STYLE));
   int32_t border = FrameBorder(IsMaximized(parent), style, IsCompositionEnabled);
   if (std::optional<PlacementRect> target = TargetRect(FromRect(client), border, width, height)) {
-    SetTargetRect(window, ToRect(*target), anchorColor);
+    SetTargetRect(window, ToRect(*target));
   }
   if (window != nullptr) ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void DockPlacement::SetTargetRect(HWND window, const RECT& rect, uint32_t anchorColor) {
+void DockPlacement::SetTargetRect(HWND window, const RECT& rect) {
   targetRect = rect;
   placementTicks = 0;
-  if (!LocateAnchor(window, anchorColor)) StartTimer(window, PLACEMENT_TIMER, PLACEMENT_PERIOD_MS);
+  if (!LocateAnchor(window)) StartTimer(window, PLACEMENT_TIMER, PLACEMENT_PERIOD_MS);
 }
 
-bool DockPlacement::LocateAnchor(HWND window, uint32_t anchorColor) {
+bool DockPlacement::LocateAnchor(HWND window) {
   HWND parent = ::GetParent(window);
   if (parent == nullptr) return false;
   std::optional<int32_t> anchorRow;
@@ -66,7 +66,7 @@ bool DockPlacement::LocateAnchor(HWND window, uint32_t anchorColor) {
     CWindowDC dc(parent);
     if (!dc) return false;
     anchorRow = FindAnchorRow([&dc](int32_t x, int32_t y) { return static_cast<uint32_t>(::GetPixel(dc.Get(), x, y)); },
-                              FromRect(targetRect), anchorColor);
+                              FromRect(targetRect), anchorSource_.AnchorColor());
   }
   if (!anchorRow) return false;
   ::KillTimer(window, PLACEMENT_TIMER);
@@ -75,7 +75,7 @@ bool DockPlacement::LocateAnchor(HWND window, uint32_t anchorColor) {
   return true;
 }
 
-void DockPlacement::OnPlacementTick(HWND window, uint32_t anchorColor) {
+void DockPlacement::OnPlacementTick(HWND window) {
   PlacementTickStep step = NextPlacementTick(placementTicks);
   if (step.placeOnTarget) {
     MoveTo(window, PositionOnTarget(FromRect(targetRect)));
@@ -83,12 +83,12 @@ void DockPlacement::OnPlacementTick(HWND window, uint32_t anchorColor) {
   }
   if (step.stopTimer) ::KillTimer(window, PLACEMENT_TIMER);
   // A successful search stops the timer itself.
-  if (step.search) LocateAnchor(window, anchorColor);
+  if (step.search) LocateAnchor(window);
 }
 
-void DockPlacement::OnTimer(HWND window, UINT_PTR id, uint32_t anchorColor) {
+void DockPlacement::OnTimer(HWND window, UINT_PTR id) {
   if (id == PLACEMENT_TIMER) {
-    OnPlacementTick(window, anchorColor);
+    OnPlacementTick(window);
   } else if (id == REPAINT_TIMER) {
     ::KillTimer(window, REPAINT_TIMER);
     for (HWND each = window; each != nullptr; each = ::GetWindow(each, GW_CHILD)) {
@@ -97,13 +97,13 @@ void DockPlacement::OnTimer(HWND window, UINT_PTR id, uint32_t anchorColor) {
   }
 }
 
-int32_t DockIntoChrome(HWND hostWindow, const std::wstring& title, int32_t width, int32_t height,
-                       DockPlacement& placement, uint32_t anchorColor) {
+HRESULT DockIntoChrome(HWND hostWindow, const std::wstring& title, int32_t width, int32_t height,
+                       DockPlacement& placement) {
   if (!::IsWindow(hostWindow)) return E_FAIL;
   ChromeWindowSearch search = SearchChromeWindows(title);
   if (search.found == nullptr) return NotFoundOutcome(search.sawContent);
   if (::SetParent(hostWindow, search.found) == nullptr) return E_FAIL;
-  placement.UpdatePlacement(hostWindow, width, height, anchorColor);
+  placement.UpdatePlacement(hostWindow, width, height);
   ::ShowWindow(hostWindow, SW_SHOW);
   return S_OK;
 }

@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "atl/text_conversion.h"
-#include "commands/message_members.h"
-#include "commands/nm_handler_win.h"
+#include "atl/text.h"
+#include "channel/message_members.h"
 #include "tabs/attach_outcome.h"
 
 // Tested in this order; a type matches at most one row.
-const CTab::Command CTab::COMMANDS[] = {
+const CommandRow<CTab> CTab::COMMANDS[] = {
     {"TABACTIVATED", &CTab::OnTabActivated},
     {"TABDEACTIVATED", &CTab::OnTabDeactivated},
     {"RESIZE", &CTab::OnResize},
@@ -19,7 +18,7 @@ const CTab::Command CTab::COMMANDS[] = {
     {"NAVIGATE", &CTab::OnNavigate},
 };
 
-CTab::CTab(CNMHandler* owner, int32_t id) : handler(owner), hostWindowId(id) {}
+CTab::CTab(ITabOwner* owner, int32_t id) : handler(owner), hostWindowId(id) {}
 
 // The window object may outlive the tab (the control holds it until its
 // window goes): it must not send through a tab that is gone.
@@ -28,7 +27,7 @@ CTab::~CTab() {
   hostWindow.Release();
 }
 
-HRESULT CTab::CreateHostWindow() { return CreateHostWindowUnder(handler->MainWindow()); }
+HRESULT CTab::CreateHostWindow() { return CreateHostWindowUnder(handler->ParkingWindow()); }
 
 HRESULT CTab::CreatePopupHostWindow(HWND parent) { return CreateHostWindowUnder(parent); }
 
@@ -56,15 +55,17 @@ void EnableFormsAutocomplete(CBrowserWindow& window) {
   ambient->put_DocHostFlags(flags | DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE);
 }
 
+HRESULT CTab::OpenPopupTab(CHostWindow** outWindow, int32_t* outId) {
+  if (outWindow != nullptr) *outWindow = nullptr;
+  CTab* popup = nullptr;
+  HRESULT result = handler->CreatePopupTab(&popup, outId);
+  if (SUCCEEDED(result) && popup != nullptr && outWindow != nullptr) *outWindow = popup->hostWindow;
+  return result;
+}
+
 void CTab::HandleTabMessage(const Json::Value& message) {
   std::optional<std::string> type = MessageType(message);
-  if (!type) return;
-  for (const Command& command : COMMANDS) {
-    if (*type == command.type) {
-      (this->*command.run)(message);
-      return;
-    }
-  }
+  if (type) RunCommand(*this, COMMANDS, *type, message);
 }
 
 bool CTab::SendTabMessage(const Json::Value& message) {
@@ -79,18 +80,18 @@ bool CTab::SendTabType(const char* type) {
   return SendTabMessage(message);
 }
 
-int32_t CTab::Attach(const std::wstring& title, int32_t width, int32_t height) {
+HRESULT CTab::Attach(const std::wstring& title, int32_t width, int32_t height) {
   if (!hostWindow) return E_FAIL;
-  return DockIntoChrome(hostWindow->m_hWnd, title, width, height, hostWindow->placement, handler->anchorColor);
+  return DockIntoChrome(hostWindow->m_hWnd, title, width, height, hostWindow->placement);
 }
 
 void CTab::UpdatePlacement(int32_t width, int32_t height) {
-  if (hostWindow) hostWindow->placement.UpdatePlacement(hostWindow->m_hWnd, width, height, handler->anchorColor);
+  if (hostWindow) hostWindow->placement.UpdatePlacement(hostWindow->m_hWnd, width, height);
 }
 
 // A parked tab stays hidden; a popup that was never docked is shown where it is.
 void CTab::OnTabActivated(const Json::Value&) {
-  if (!hostWindow || hostWindow->GetParent() == handler->MainWindow()) return;
+  if (!hostWindow || hostWindow->GetParent() == handler->ParkingWindow()) return;
   hostWindow->ShowWindow(SW_SHOW);
   ::UpdateWindow(hostWindow->m_hWnd);
   UpdatePlacement(-1, -1);
@@ -108,7 +109,7 @@ void CTab::OnAttach(const Json::Value& message) {
     SendTabType("ATTACH_FAILED");
     return;
   }
-  int32_t outcome = Attach(Utf8ToWide(*title), PixelMember(message, "innerWidth", 0),
+  HRESULT outcome = Attach(Utf8ToWide(*title), PixelMember(message, "innerWidth", 0),
                            PixelMember(message, "innerHeight", 0));
   SendTabType(AttachReplyType(outcome));
 }
@@ -120,7 +121,7 @@ void CTab::OnTabDeactivated(const Json::Value&) {
 void CTab::OnDetach(const Json::Value&) {
   if (!hostWindow) return;
   hostWindow->ShowWindow(SW_HIDE);
-  hostWindow->SetParent(handler->MainWindow());
+  hostWindow->SetParent(handler->ParkingWindow());
 }
 
 // A missing "url", or one that is not a string, navigates to the empty URL.

@@ -8,17 +8,18 @@
 
 #include "atl/com_object.h"
 #include "atl/com_ptr.h"
+#include "channel/command_table.h"
 #include "notifications/host_window_win.h"
-
-class CNMHandler;
+#include "tabs/tab_owner_win.h"
 
 // One tab that the extension shows in Chrome with its page rendered by the
 // control in this process: it receives every message addressed to its host
 // window id, and stamps that id on everything it sends. Owned by the
-// handler's registry for the life of the process.
-class CTab {
+// handler's registry for the life of the process; its host window reaches the
+// rest of the host only through it.
+class CTab : public IHostWindowTab {
  public:
-  CTab(CNMHandler* handler, int32_t hostWindowId);
+  CTab(ITabOwner* handler, int32_t hostWindowId);
   virtual ~CTab();
   CTab(const CTab&) = delete;
   CTab& operator=(const CTab&) = delete;
@@ -33,16 +34,24 @@ class CTab {
   void HandleTabMessage(const Json::Value& message);
 
   // A copy of `message` with "hostWindowId" set to this tab's id.
-  bool SendTabMessage(const Json::Value& message);
+  bool SendTabMessage(const Json::Value& message) override;
   bool SendTabType(const char* type);
 
   // Docks the host window into the Chrome window whose text contains
   // `title`: 0, ATTACH_E_RETRY, ATTACH_E_METRO, or E_FAIL without a window.
-  int32_t Attach(const std::wstring& title, int32_t width, int32_t height);
+  HRESULT Attach(const std::wstring& title, int32_t width, int32_t height);
   // A new page-area size (-1 for either only raises the window).
   void UpdatePlacement(int32_t width, int32_t height);
 
-  CNMHandler* const handler;
+  // What the host window needs of the owner.
+  uint32_t AnchorColor() const override { return handler->AnchorColor(); }
+  const Options& StoredOptions() const override { return handler->StoredOptions(); }
+  Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override {
+    return handler->GetOption(name, defaultValue);
+  }
+  HRESULT OpenPopupTab(CHostWindow** outWindow, int32_t* outId) override;
+
+  ITabOwner* const handler;
   const int32_t hostWindowId;
   CComPtr<CComObject<CHostWindow>> hostWindow;
 
@@ -56,11 +65,7 @@ class CTab {
   void OnDetach(const Json::Value& message);
   void OnNavigate(const Json::Value& message);
 
-  struct Command {
-    const char* type;
-    void (CTab::*run)(const Json::Value& message);
-  };
-  static const Command COMMANDS[];
+  static const CommandRow<CTab> COMMANDS[];
 };
 
 // Lets the control's documents offer form autocomplete, keeping every other

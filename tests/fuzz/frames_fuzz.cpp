@@ -82,9 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FuzzCheck(frame.status == FrameStatus::Ended, "the stream ended early");
       return 0;
     }
-    std::string* raw = nullptr;
-    FrameStatus status = ReadFrameBody(source, header.length, bound, &raw);
-    std::unique_ptr<std::string> body(raw);
+    std::unique_ptr<std::string> body;
+    FrameStatus status = ReadFrameBody(source, header.length, bound, body);
     FuzzCheck(status == frame.status, "frame status");
     FuzzCheck((status == FrameStatus::Body) == (body != nullptr), "a body exactly when the status says so");
     if (body) FuzzCheck(*body == frame.body, "frame body");

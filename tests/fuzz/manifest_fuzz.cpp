@@ -10,9 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "atl/text.h"
 #include "install/manifest.h"
-#include "install/text_edit.h"
-#include "notifications/utf8_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text.h"
 

@@ -7,9 +7,10 @@
 #include <exception>
 #include <string>
 
+#include "channel/message_members.h"
 #include "commands/compat_mode.h"
-#include "commands/message_members.h"
 #include "commands/options.h"
+#include "tabs/anchor_color.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

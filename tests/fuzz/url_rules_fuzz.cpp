@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "atl/text.h"
 #include "commands/options.h"
 #include "notifications/url_rules.h"
-#include "notifications/utf8_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "atl/text.h"
 #include "install/install_paths.h"
 #include "install/upgrade_checks.h"
 #include "install/version.h"
-#include "notifications/utf8_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -13,7 +13,7 @@ struct FailureCase {
 };
 
 TEST(BrowserCreateFailure, EachStepReturnsItsCodeAndTheProcessGoesOn) {
-  OleScope ole;
+  COleInitializer ole;
   TestParentWindow parent;
   const FailureCase cases[] = {
       {L"create", E_ACCESSDENIED},               // the control cannot be created

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ class HandlerTest : public ::testing::Test {
   void TearDown() override {
     // Popups sit under the desktop: they go here, the rest with the main window.
     if (handler) {
-      for (auto& entry : handler->tabs) {
+      for (auto& entry : handler->Tabs()) {
         if (entry.second->hostWindow && entry.second->hostWindow->m_hWnd != nullptr)
           entry.second->hostWindow->DestroyWindow();
       }
@@ -93,7 +94,13 @@ class HandlerTest : public ::testing::Test {
     if (replies.size() != 1 || replies[0]["type"] != "CREATE_SUCCESS") return 0;
     return replies[0]["hostWindowId"].asInt();
   }
-  CComObject<CHostWindow>* Window(int32_t id) { return handler->tabs.at(id)->hostWindow; }
+  // The tab `id`, which must exist.
+  CTab& Tab(int32_t id) {
+    CTab* tab = handler->Tabs().Find(id);
+    if (tab == nullptr) throw std::out_of_range("no tab " + std::to_string(id));
+    return *tab;
+  }
+  CComObject<CHostWindow>* Window(int32_t id) { return Tab(id).hostWindow; }
   CComPtr<IScriptedBrowser> Scripted(int32_t id) {
     return QueryAs<IScriptedBrowser>(Window(id)->webBrowser.Get());
   }
@@ -108,7 +115,7 @@ class HandlerTest : public ::testing::Test {
     return outcome;
   }
 
-  OleScope ole;
+  COleInitializer ole;
   TestParentWindow mainWindow;
   CHandle writeEnd;
   CHandle readEnd;

@@ -161,7 +161,7 @@ TEST_F(HostWindowTest, WithPopupsOnANewWindowOpensInANewTabThatSpeaksForItself) 
                                    "features":"","popupHostWindowId":2})"));
   EXPECT_EQ(sent[3]["url"], "http://popup.test/#title=Pop");
   EXPECT_EQ(sent[4]["newTitle"], "Pop");
-  ASSERT_EQ(handler->tabs.count(2), 1u);
+  ASSERT_NE(handler->Tabs().Find(2), nullptr);
   EXPECT_EQ(::GetAncestor(Window(2)->m_hWnd, GA_PARENT), ::GetDesktopWindow());
   EXPECT_FALSE(::IsWindowVisible(Window(2)->m_hWnd));
   EXPECT_EQ(State(opener).defaultNewWindows, 0);
@@ -186,7 +186,7 @@ TEST_F(HostWindowTest, WithoutPopupsTheControlKeepsItsNewWindows) {
     EXPECT_EQ(outcome.newWindow, nullptr);
     EXPECT_EQ(outcome.cancel, VARIANT_FALSE);
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(handler->tabs.size(), static_cast<size_t>(id));
+    EXPECT_EQ(handler->Tabs().Count(), static_cast<size_t>(id));
   }
 }
 
@@ -241,7 +241,7 @@ TEST_F(HostWindowTest, ANewWindowWithoutItsOutArgumentsMakesNoTab) {
   Scripted(id)->RaiseRaw(273, &params, &result);
   EXPECT_EQ(result, S_OK);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(handler->tabs.size(), 1u);
+  EXPECT_EQ(handler->Tabs().Count(), 1u);
   EXPECT_EQ(CreateTab(), 2);
 }
 

@@ -65,7 +65,7 @@ TEST_F(ReturnToChromeTest, ANewWindowOutsideTheListGoesBackToChromeInsteadOfAPop
   EXPECT_EQ(outcome.newWindow, nullptr);
   EXPECT_EQ(Sent(), std::vector<Json::Value>{ParseFrame(
                         R"({"type":"NEW_WINDOW","url":"http://away.test/","features":"width=10","hostWindowId":1})")});
-  EXPECT_EQ(handler->tabs.size(), 1u);
+  EXPECT_EQ(handler->Tabs().Count(), 1u);
 
   // One that stays opens in a popup tab.
   outcome = Raise(id, 273, L"http://stay.test/popup");

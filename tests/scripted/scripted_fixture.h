@@ -36,7 +36,7 @@ class ScriptedBrowserTest : public ::testing::Test {
     }));
   }
 
-  OleScope ole;
+  COleInitializer ole;
   TestParentWindow parent;
   TestBrowser* browser = nullptr;
   CComPtr<IUnknown> hold = NewBrowser(&browser);

@@ -10,7 +10,7 @@ TEST_F(TabTest, CreateGivesIncreasingIdsAndAHiddenChildOfTheMainWindow) {
   std::vector<Json::Value> sent = Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], ParseFrame(R"({"type":"CREATE_SUCCESS","hostWindowId":1,"_responseId":7})"));
-  EXPECT_EQ(handler->anchorColor, 0x000000FFu);
+  EXPECT_EQ(handler->AnchorColor(), 0x000000FFu);
   EXPECT_EQ(CreateTab(), 2);
 
   HWND window = Window(1)->m_hWnd;
@@ -19,8 +19,8 @@ TEST_F(TabTest, CreateGivesIncreasingIdsAndAHiddenChildOfTheMainWindow) {
   RECT rect;
   ::GetWindowRect(window, &rect);
   EXPECT_EQ(rect.right - rect.left, 0);
-  EXPECT_EQ(handler->tabs.at(1)->hostWindowId, 1);
-  EXPECT_EQ(Window(1)->tab, handler->tabs.at(1).get());
+  EXPECT_EQ(Tab(1).hostWindowId, 1);
+  EXPECT_EQ(Window(1)->tab, &Tab(1));
 
   // Documents may offer form autocomplete.
   CComPtr<IAxWinAmbientDispatch> ambient;
@@ -37,15 +37,15 @@ TEST_F(TabTest, AFailedCreateAnswersEFailedLeavesAGapAndNoWindow) {
     Send(R"({"type":"CREATE","anchorColor":[1,2,3]})");
     ::SetEnvironmentVariableW(SCRIPTED_BROWSER_FAIL_VARIABLE, nullptr);
     EXPECT_EQ(Types(Sent()), std::vector<std::string>{"E_FAILED"});
-    EXPECT_TRUE(handler->tabs.empty());
+    EXPECT_EQ(handler->Tabs().Count(), 0u);
     EXPECT_EQ(::GetWindow(mainWindow.hwnd, GW_CHILD), nullptr);
   }
-  EXPECT_EQ(handler->anchorColor, 0x00030201u);  // set before the creation
+  EXPECT_EQ(handler->AnchorColor(), 0x00030201u);  // set before the creation
   EXPECT_EQ(CreateTab(), 3);
 }
 
 TEST_F(TabTest, IdsAreNeverReusedWhenTheRangeIsUsedUp) {
-  handler->nextHostWindowId = INT32_MAX - 1;
+  handler = std::make_unique<CNMHandler>(mainWindow.hwnd, INVALID_HANDLE_VALUE, writeEnd.Get(), INT32_MAX - 1);
   EXPECT_EQ(CreateTab(), INT32_MAX - 1);
   Send(R"({"type":"CREATE"})");
   EXPECT_EQ(Types(Sent()), std::vector<std::string>{"E_FAILED"});
@@ -53,8 +53,8 @@ TEST_F(TabTest, IdsAreNeverReusedWhenTheRangeIsUsedUp) {
   int32_t popupId = 0;
   EXPECT_TRUE(FAILED(handler->CreatePopupTab(&popup, &popupId)));
   EXPECT_EQ(popup, nullptr);
-  EXPECT_EQ(handler->tabs.size(), 1u);
-  EXPECT_EQ(handler->nextHostWindowId, INT32_MAX);
+  EXPECT_EQ(handler->Tabs().Count(), 1u);
+  EXPECT_EQ(handler->Tabs().NextId(), INT32_MAX);
 }
 
 TEST_F(TabTest, MessagesReachOnlyTheTabTheyName) {
@@ -155,8 +155,8 @@ TEST_F(TabTest, SentMessagesCarryTheTabsIdAndLeaveTheCallersMessageAlone) {
   CreateTab();
   int32_t id = CreateTab();
   Json::Value message = ParseFrame(R"({"type":"SOMETHING","hostWindowId":99,"x":[1]})");
-  ASSERT_TRUE(handler->tabs.at(id)->SendTabMessage(message));
-  ASSERT_TRUE(handler->tabs.at(id)->SendTabType("ONLY_TYPE"));
+  ASSERT_TRUE(Tab(id).SendTabMessage(message));
+  ASSERT_TRUE(Tab(id).SendTabType("ONLY_TYPE"));
   EXPECT_EQ(message["hostWindowId"], 99);
   EXPECT_EQ(Sent(), (std::vector<Json::Value>{ParseFrame(R"({"type":"SOMETHING","hostWindowId":2,"x":[1]})"),
                                               ParseFrame(R"({"type":"ONLY_TYPE","hostWindowId":2})")}));

@@ -2,7 +2,7 @@
 
 #include "atl/event_params.h"
 #include "atl/hook_stub.h"
-#include "browser/system_error.h"
+#include "atl/system_error.h"
 
 namespace {
 

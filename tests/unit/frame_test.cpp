@@ -52,9 +52,9 @@ TEST(Frame, ShortReadsAreJoined) {
   ScriptedSource source(EncodeFrame(body) + EncodeFrame("[1]"), 1);
   FrameHeader header = ReadFrameLength(source);
   ASSERT_EQ(header.status, FrameStatus::Body);
-  std::string* text = nullptr;
-  ASSERT_EQ(ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, &text), FrameStatus::Body);
-  std::unique_ptr<std::string> owned(text);
+  std::unique_ptr<std::string> text;
+  ASSERT_EQ(ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, text), FrameStatus::Body);
+  ASSERT_NE(text, nullptr);
   EXPECT_EQ(*text, body);
   EXPECT_EQ(source.Consumed(), 4 + body.size());  // the next frame is untouched
 }
@@ -67,8 +67,8 @@ TEST(Frame, EndInsideOrRightAfterTheLengthEndsTheStream) {
   ScriptedSource cut(LengthBytes(10) + "12345", 100);
   FrameHeader header = ReadFrameLength(cut);
   ASSERT_EQ(header.status, FrameStatus::Body);
-  std::string* text = reinterpret_cast<std::string*>(1);
-  EXPECT_EQ(ReadFrameBody(cut, header.length, MAX_INCOMING_FRAME, &text), FrameStatus::Ended);
+  auto text = std::make_unique<std::string>("stale");
+  EXPECT_EQ(ReadFrameBody(cut, header.length, MAX_INCOMING_FRAME, text), FrameStatus::Ended);
   EXPECT_EQ(text, nullptr);
 }
 
@@ -82,21 +82,21 @@ TEST(Frame, OversizedBodyIsSkippedInStepWithoutAllocatingIt) {
   std::string big(bound + 1, 'x');
   ScriptedSource source(LengthBytes(bound + 1) + big + EncodeFrame("{}"), 333);
   FrameHeader header = ReadFrameLength(source);
-  std::string* text = nullptr;
-  EXPECT_EQ(ReadFrameBody(source, header.length, bound, &text), FrameStatus::Oversized);
+  std::unique_ptr<std::string> text;
+  EXPECT_EQ(ReadFrameBody(source, header.length, bound, text), FrameStatus::Oversized);
   EXPECT_EQ(text, nullptr);
   header = ReadFrameLength(source);
   ASSERT_EQ(header.status, FrameStatus::Body);
-  ASSERT_EQ(ReadFrameBody(source, header.length, bound, &text), FrameStatus::Body);
-  std::unique_ptr<std::string> owned(text);
+  ASSERT_EQ(ReadFrameBody(source, header.length, bound, text), FrameStatus::Body);
+  ASSERT_NE(text, nullptr);
   EXPECT_EQ(*text, "{}");
 }
 
 TEST(Frame, AHugeAnnouncedLengthThatNeverArrivesEnds) {
   ScriptedSource source(LengthBytes(0xFFFFFFFFu) + "abc", 100);
   FrameHeader header = ReadFrameLength(source);
-  std::string* text = nullptr;
-  EXPECT_EQ(ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, &text), FrameStatus::Ended);
+  std::unique_ptr<std::string> text;
+  EXPECT_EQ(ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, text), FrameStatus::Ended);
 }
 
 }  // namespace

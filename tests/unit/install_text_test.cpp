@@ -7,11 +7,11 @@
 #include <iterator>
 #include <regex>
 
+#include "atl/text.h"
 #include "install/base64.h"
 #include "install/install_paths.h"
 #include "install/manifest.h"
 #include "install/replace_temporary.h"
-#include "install/text_edit.h"
 #include "install/upgrade_checks.h"
 
 namespace {

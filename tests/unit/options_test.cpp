@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/message_members.h"
+#include "channel/message_members.h"
 #include "commands/upgrade_request.h"
+#include "tabs/anchor_color.h"
 
 namespace {
 

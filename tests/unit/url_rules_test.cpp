@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notifications/utf8_text.h"
+#include "atl/text.h"
 
 namespace {
 

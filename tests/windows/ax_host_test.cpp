@@ -20,7 +20,7 @@ TEST(AxHost, TheClassAndItsMessagesAreRegisteredOncePerProcess) {
 }
 
 TEST(AxHost, AHostWindowWithoutControlAnswersNoControl) {
-  OleScope ole;
+  COleInitializer ole;
   TestParentWindow parent;
   AtlAxWinInit();
   HWND window = ::CreateWindowExW(0, L"AtlAxWin90", nullptr, WS_CHILD, 0, 0, 100, 100, parent.hwnd, nullptr,
@@ -45,7 +45,7 @@ TEST(AxHost, AHostWindowWithoutControlAnswersNoControl) {
 }
 
 TEST(AxHost, AControlCanBeCreatedInAnyWindow) {
-  OleScope ole;
+  COleInitializer ole;
   TestParentWindow parent;
   CComPtr<IUnknown> host;
   CComPtr<IUnknown> control;

@@ -8,6 +8,7 @@
 
 #include "atl/com_object.h"
 #include "atl/com_variant.h"
+#include "atl/ole_initializer_win.h"
 #include "browser/browser_window_win.h"
 
 // Runs the thread's messages until `done` holds or `milliseconds` pass.
@@ -154,10 +155,3 @@ inline CComPtr<IUnknown> NewBrowser(TestBrowser** browser) {
   TestBrowser::CreateInstance(browser);
   return CComPtr<IUnknown>((*browser)->Identity());
 }
-
-// OLE for the test's thread.
-class OleScope {
- public:
-  OleScope() { ::OleInitialize(nullptr); }
-  ~OleScope() { ::OleUninitialize(); }
-};

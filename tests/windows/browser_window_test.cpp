@@ -7,7 +7,7 @@ namespace {
 
 class BrowserWindowTest : public ::testing::Test {
  protected:
-  OleScope ole;
+  COleInitializer ole;
   TestParentWindow parent;
   TestBrowser* browser = nullptr;
   CComPtr<IUnknown> hold = NewBrowser(&browser);

@@ -95,7 +95,7 @@ class TestChromeWindow {
 
 // A host window as the tab docks it: a child window that forwards its timers
 // to its placement. It starts parked, empty, under a hidden top-level window.
-class TestDockedWindow {
+class TestDockedWindow : public IAnchorColorSource {
  public:
   TestDockedWindow() {
     chrome_test::RegisterPlainClass(L"DockTestPark");
@@ -133,7 +133,9 @@ class TestDockedWindow {
     return rect;
   }
 
-  DockPlacement placement;
+  uint32_t AnchorColor() const override { return anchorColor; }
+
+  DockPlacement placement{*this};
   uint32_t anchorColor = TEST_ANCHOR;
   int repaintTicks = 0;  // REPAINT_TIMER messages seen
   HWND park = nullptr;
@@ -144,7 +146,7 @@ class TestDockedWindow {
     auto* self = reinterpret_cast<TestDockedWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_TIMER && self != nullptr) {
       if (wParam == DockPlacement::REPAINT_TIMER) ++self->repaintTicks;
-      self->placement.OnTimer(window, wParam, self->anchorColor);
+      self->placement.OnTimer(window, wParam);
       return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);

@@ -113,7 +113,7 @@ TEST(ChromeWindowSearch, TitleInTheProbeTextEndsTheProbe) {
 
 TEST(DockIntoChrome, NoChromeAtAllIsTheMetroCase) {
   TestDockedWindow host;
-  EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement, TEST_ANCHOR), ATTACH_E_METRO);
+  EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement), ATTACH_E_METRO);
   EXPECT_EQ(::GetParent(host.hwnd), host.park);
   EXPECT_FALSE(::IsWindowVisible(host.hwnd));
 }
@@ -122,7 +122,7 @@ TEST(DockIntoChrome, DocksShowsAndPlacesIntoTheMatch) {
   TestChromeWindow chrome(CHROME_WINDOW_CLASS, L"My Tab - Google Chrome", true);
   chrome.Show();
   TestDockedWindow host;
-  ASSERT_EQ(DockIntoChrome(host.hwnd, L"My Tab", 300, 200, host.placement, TEST_ANCHOR), 0);
+  ASSERT_EQ(DockIntoChrome(host.hwnd, L"My Tab", 300, 200, host.placement), 0);
   EXPECT_EQ(::GetParent(host.hwnd), chrome.hwnd);
   EXPECT_TRUE(::IsWindowVisible(host.hwnd));
   RECT client = chrome.Client();
@@ -137,12 +137,12 @@ TEST(DockIntoChrome, FailedSearchLeavesADockedWindowWhereItWas) {
   TestChromeWindow chrome(CHROME_WINDOW_CLASS, L"First - Google Chrome", true);
   chrome.Show();
   TestDockedWindow host;
-  ASSERT_EQ(DockIntoChrome(host.hwnd, L"First", 300, 200, host.placement, TEST_ANCHOR), 0);
+  ASSERT_EQ(DockIntoChrome(host.hwnd, L"First", 300, 200, host.placement), 0);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
   const RECT placed = host.Rect();
   const RECT target = host.placement.targetRect;
 
-  EXPECT_EQ(DockIntoChrome(host.hwnd, L"Second", 500, 400, host.placement, TEST_ANCHOR), ATTACH_E_RETRY);
+  EXPECT_EQ(DockIntoChrome(host.hwnd, L"Second", 500, 400, host.placement), ATTACH_E_RETRY);
   EXPECT_EQ(::GetParent(host.hwnd), chrome.hwnd);
   EXPECT_TRUE(::IsWindowVisible(host.hwnd));
   EXPECT_EQ(host.Rect(), placed);
@@ -153,8 +153,8 @@ TEST(DockIntoChrome, AHostWindowThatIsGoneFailsInsteadOfSucceeding) {
   TestChromeWindow chrome(CHROME_WINDOW_CLASS, L"Gone - Google Chrome", true);
   TestDockedWindow host;
   ::DestroyWindow(host.hwnd);
-  EXPECT_EQ(DockIntoChrome(host.hwnd, L"Gone", 300, 200, host.placement, TEST_ANCHOR), E_FAIL);
-  EXPECT_EQ(DockIntoChrome(nullptr, L"Gone", 300, 200, host.placement, TEST_ANCHOR), E_FAIL);
+  EXPECT_EQ(DockIntoChrome(host.hwnd, L"Gone", 300, 200, host.placement), E_FAIL);
+  EXPECT_EQ(DockIntoChrome(nullptr, L"Gone", 300, 200, host.placement), E_FAIL);
   EXPECT_EQ(::FindWindowExW(chrome.hwnd, nullptr, L"DockTestHost", nullptr), nullptr);
 }
 

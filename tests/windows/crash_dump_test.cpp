@@ -8,7 +8,7 @@
 
 #include "atl/handle.h"
 #include "atl/reg_key.h"
-#include "atl/text_conversion.h"
+#include "atl/text.h"
 #include "host/crash_dump_win.h"
 #include "install_sandbox.h"
 

@@ -44,7 +44,7 @@ TEST(DockPlacement, BorderFollowsTheParentsFrame) {
     }
     TestDockedWindow host;
     ::SetParent(host.hwnd, chrome.hwnd);
-    host.placement.UpdatePlacement(host.hwnd, 300, 200, TEST_ANCHOR);
+    host.placement.UpdatePlacement(host.hwnd, 300, 200);
     EXPECT_EQ(host.placement.targetRect, TargetIn(chrome.Client(), c.border, 300, 200))
         << std::hex << c.style << " show " << c.show;
   }
@@ -60,7 +60,7 @@ TEST(DockPlacement, AnchorRowsAboveTheTopPlaceTheWindowBelowThem) {
     Docked docked;
     const RECT target{100, 200, 400, 380};
     docked.chrome.PaintAnchorRow(target.top - c.rowsAbove);
-    docked.host.placement.SetTargetRect(docked.host.hwnd, target, TEST_ANCHOR);
+    docked.host.placement.SetTargetRect(docked.host.hwnd, target);
     if (c.found) {
       const int32_t top = target.top - c.rowsAbove + 1;
       EXPECT_EQ(docked.host.Rect(), (RECT{100, top, 400, top + 180})) << c.rowsAbove;
@@ -78,19 +78,22 @@ TEST(DockPlacement, AnchorRowsAboveTheTopPlaceTheWindowBelowThem) {
 TEST(DockPlacement, OtherColoursDoNotAnchor) {
   Docked docked;
   docked.chrome.PaintAnchorRow(150, RGB(107, 144, 226));
-  EXPECT_FALSE(docked.host.placement.LocateAnchor(docked.host.hwnd, TEST_ANCHOR));
+  EXPECT_FALSE(docked.host.placement.LocateAnchor(docked.host.hwnd));
   docked.chrome.PaintAnchorRow(150);
   docked.host.placement.targetRect = RECT{100, 160, 400, 380};
-  EXPECT_TRUE(docked.host.placement.LocateAnchor(docked.host.hwnd, TEST_ANCHOR));
+  EXPECT_TRUE(docked.host.placement.LocateAnchor(docked.host.hwnd));
   EXPECT_EQ(docked.host.Rect(), (RECT{100, 151, 400, 371}));
 }
 
 TEST(DockPlacement, AWindowThatIsGoneNeitherMovesNorStartsTimers) {
-  DockPlacement placement;
-  placement.UpdatePlacement(nullptr, 300, 200, TEST_ANCHOR);
-  EXPECT_FALSE(placement.LocateAnchor(nullptr, TEST_ANCHOR));
-  placement.OnTimer(nullptr, DockPlacement::PLACEMENT_TIMER, TEST_ANCHOR);
-  placement.OnTimer(nullptr, DockPlacement::REPAINT_TIMER, TEST_ANCHOR);
+  struct : IAnchorColorSource {
+    uint32_t AnchorColor() const override { return TEST_ANCHOR; }
+  } anchor;
+  DockPlacement placement(anchor);
+  placement.UpdatePlacement(nullptr, 300, 200);
+  EXPECT_FALSE(placement.LocateAnchor(nullptr));
+  placement.OnTimer(nullptr, DockPlacement::PLACEMENT_TIMER);
+  placement.OnTimer(nullptr, DockPlacement::REPAINT_TIMER);
   EXPECT_EQ(placement.placementTicks, 1);
 }
 
@@ -98,7 +101,7 @@ TEST(DockPlacement, TicksPlaceOnTheTargetThenSearchUntilTheFifteenth) {
   Docked docked;
   TestDockedWindow& host = docked.host;
   const RECT target{100, 200, 400, 380};
-  host.placement.SetTargetRect(host.hwnd, target, TEST_ANCHOR);
+  host.placement.SetTargetRect(host.hwnd, target);
   ASSERT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
 
   host.Tick(DockPlacement::PLACEMENT_TIMER);
@@ -122,7 +125,7 @@ TEST(DockPlacement, AnchorFoundAtALaterTickStopsThePlacement) {
   Docked docked;
   TestDockedWindow& host = docked.host;
   const RECT target{100, 200, 400, 380};
-  host.placement.SetTargetRect(host.hwnd, target, TEST_ANCHOR);
+  host.placement.SetTargetRect(host.hwnd, target);
   for (int tick = 1; tick <= 4; ++tick) host.Tick(DockPlacement::PLACEMENT_TIMER);
   docked.chrome.PaintAnchorRow(target.top - 20);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
@@ -131,7 +134,7 @@ TEST(DockPlacement, AnchorFoundAtALaterTickStopsThePlacement) {
   EXPECT_TRUE(host.TimerRunning(DockPlacement::REPAINT_TIMER));
 
   // A new target starts the count again.
-  host.placement.SetTargetRect(host.hwnd, RECT{50, 300, 400, 380}, TEST_ANCHOR);
+  host.placement.SetTargetRect(host.hwnd, RECT{50, 300, 400, 380});
   EXPECT_EQ(host.placement.placementTicks, 0);
   EXPECT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
 }
@@ -146,11 +149,11 @@ TEST(DockPlacement, RepaintComesSoonAfterAnAnchorAndLateAfterTheFirstTick) {
   Docked anchored;
   anchored.chrome.PaintAnchorRow(target.top - 1);
 
-  plain.host.placement.SetTargetRect(plain.host.hwnd, target, TEST_ANCHOR);
+  plain.host.placement.SetTargetRect(plain.host.hwnd, target);
   ::KillTimer(plain.host.hwnd, DockPlacement::PLACEMENT_TIMER);
   plain.host.Tick(DockPlacement::PLACEMENT_TIMER);
   ::KillTimer(plain.host.hwnd, DockPlacement::PLACEMENT_TIMER);
-  anchored.host.placement.SetTargetRect(anchored.host.hwnd, target, TEST_ANCHOR);
+  anchored.host.placement.SetTargetRect(anchored.host.hwnd, target);
   ASSERT_EQ(plain.host.Rect(), target);
   ASSERT_EQ(anchored.host.Rect(), target);
 
@@ -163,7 +166,7 @@ TEST(DockPlacement, RepaintComesSoonAfterAnAnchorAndLateAfterTheFirstTick) {
 TEST(DockPlacement, TheSystemTimerReallyTicks) {
   Docked docked;
   const RECT target{100, 200, 400, 380};
-  docked.host.placement.SetTargetRect(docked.host.hwnd, target, TEST_ANCHOR);
+  docked.host.placement.SetTargetRect(docked.host.hwnd, target);
   EXPECT_TRUE(PumpUntil([&] { return docked.host.placement.placementTicks >= 1; }));
   EXPECT_EQ(docked.host.Rect(), target);
 }
@@ -171,7 +174,7 @@ TEST(DockPlacement, TheSystemTimerReallyTicks) {
 TEST(DockPlacement, EveryUpdateRaisesTheWindowMinusOneOnlyThat) {
   Docked docked;
   TestDockedWindow& host = docked.host;
-  host.placement.UpdatePlacement(host.hwnd, 300, 200, TEST_ANCHOR);
+  host.placement.UpdatePlacement(host.hwnd, 300, 200);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
   const RECT target = host.placement.targetRect;
   ::KillTimer(host.hwnd, DockPlacement::PLACEMENT_TIMER);
@@ -180,13 +183,13 @@ TEST(DockPlacement, EveryUpdateRaisesTheWindowMinusOneOnlyThat) {
   ::SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ASSERT_EQ(::GetWindow(docked.chrome.hwnd, GW_CHILD), sibling);
   // A new size raises the window too.
-  host.placement.UpdatePlacement(host.hwnd, 300, 200, TEST_ANCHOR);
+  host.placement.UpdatePlacement(host.hwnd, 300, 200);
   EXPECT_EQ(::GetWindow(docked.chrome.hwnd, GW_CHILD), host.hwnd);
   ::KillTimer(host.hwnd, DockPlacement::PLACEMENT_TIMER);
 
   for (auto size : {std::pair<int32_t, int32_t>{-1, 600}, {800, -1}, {-1, -1}}) {
     ::SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    host.placement.UpdatePlacement(host.hwnd, size.first, size.second, TEST_ANCHOR);
+    host.placement.UpdatePlacement(host.hwnd, size.first, size.second);
     EXPECT_EQ(::GetWindow(docked.chrome.hwnd, GW_CHILD), host.hwnd);
     EXPECT_EQ(host.placement.targetRect, target);
     EXPECT_EQ(host.Rect(), target);
@@ -217,7 +220,7 @@ TEST(DockPlacement, RepaintInvalidatesTheFirstChildChainOnce) {
 TEST(DockPlacement, OtherTimerIdsAreIgnored) {
   Docked docked;
   TestDockedWindow& host = docked.host;
-  host.placement.SetTargetRect(host.hwnd, RECT{100, 200, 400, 380}, TEST_ANCHOR);
+  host.placement.SetTargetRect(host.hwnd, RECT{100, 200, 400, 380});
   host.Tick(4242);
   EXPECT_EQ(host.placement.placementTicks, 0);
   EXPECT_EQ(host.Rect(), (RECT{0, 0, 0, 0}));

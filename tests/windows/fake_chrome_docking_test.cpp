@@ -26,7 +26,7 @@ TEST(FakeChromeDocking, DocksPlacesAndReportsAcrossProcesses) {
   EXPECT_TRUE(CanAttach());
 
   TestDockedWindow host;
-  ASSERT_EQ(DockIntoChrome(host.hwnd, L"Remote Tab", 800, 600, host.placement, TEST_ANCHOR), 0);
+  ASSERT_EQ(DockIntoChrome(host.hwnd, L"Remote Tab", 800, 600, host.placement), 0);
   EXPECT_EQ(::GetParent(host.hwnd), chrome.Windows()[0]);
   const RECT target{1000 - 5 - 800, 700 - 5 - 600, 1000 - 5, 700 - 5};
   EXPECT_EQ(host.placement.targetRect, target);
@@ -57,7 +57,7 @@ TEST(FakeChromeDocking, AnchorInTheOtherProcessWindowAlignsTheTop) {
   ::GetClientRect(chrome.Windows()[0], &client);
   TestDockedWindow host;
   const int32_t height = client.bottom - 100;
-  ASSERT_EQ(DockIntoChrome(host.hwnd, L"Anchored", 600, height, host.placement, TEST_ANCHOR), 0);
+  ASSERT_EQ(DockIntoChrome(host.hwnd, L"Anchored", 600, height, host.placement), 0);
   EXPECT_EQ(host.placement.targetRect, (RECT{client.right - 600, 100, client.right, client.bottom}));
   // Found at once: no placement timer, the window already below the anchor.
   EXPECT_FALSE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
@@ -69,7 +69,7 @@ TEST(FakeChromeDocking, AnchorInTheOtherProcessWindowAlignsTheTop) {
 
   // Moved by the other process: found again by a later placement.
   ASSERT_EQ(chrome.Command("anchor 0 80").back(), "ok");
-  host.placement.UpdatePlacement(host.hwnd, 600, height, TEST_ANCHOR);
+  host.placement.UpdatePlacement(host.hwnd, 600, height);
   docked = chrome.Report();
   ASSERT_EQ(docked.size(), 1u);
   EXPECT_EQ(Field(docked[0], "y"), 81);
@@ -80,17 +80,17 @@ TEST(FakeChromeDocking, OutcomesWithoutAMatch) {
   {
     FakeChromeProcess chrome(L"--window \"Blank\" --old");
     ASSERT_TRUE(chrome.Ready());
-    EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement, TEST_ANCHOR), ATTACH_E_METRO);
+    EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement), ATTACH_E_METRO);
     EXPECT_FALSE(CanAttach());
   }
   {
     FakeChromeProcess chrome(L"--window \"Other page - Google Chrome\" --old --content --hidden");
     ASSERT_TRUE(chrome.Ready());
-    EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement, TEST_ANCHOR), ATTACH_E_RETRY);
+    EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement), ATTACH_E_RETRY);
     EXPECT_TRUE(CanAttach());
     // The title arrives later: the retry docks.
     ASSERT_EQ(chrome.Command("title 0 Tab - Google Chrome").back(), "ok");
-    EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement, TEST_ANCHOR), 0);
+    EXPECT_EQ(DockIntoChrome(host.hwnd, L"Tab", 300, 200, host.placement), 0);
     EXPECT_EQ(chrome.Report().size(), 1u);
     ::SetParent(host.hwnd, host.park);
   }
@@ -101,7 +101,7 @@ TEST(FakeChromeDocking, ClosingChromeDestroysTheDockedWindow) {
   FakeChromeProcess chrome(L"--window \"Closing - Google Chrome\" --content");
   ASSERT_TRUE(chrome.Ready());
   TestDockedWindow host;
-  ASSERT_EQ(DockIntoChrome(host.hwnd, L"Closing", 300, 200, host.placement, TEST_ANCHOR), 0);
+  ASSERT_EQ(DockIntoChrome(host.hwnd, L"Closing", 300, 200, host.placement), 0);
   chrome.Quit();
   EXPECT_FALSE(::IsWindow(host.hwnd));
 }

@@ -11,7 +11,7 @@ namespace {
 
 class HostServicesTest : public ::testing::Test {
  protected:
-  OleScope ole;
+  COleInitializer ole;
   TestBrowser* browser = nullptr;
   CComPtr<IUnknown> hold = NewBrowser(&browser);
 };

@@ -23,7 +23,7 @@ class ReadLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(::CreatePipe(&readEnd_, &writeEnd_, nullptr, 1 << 20));
-    state_.input = readEnd_;
+    state_.input.Attach(readEnd_);  // the state closes it
     state_.stopEvent.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     state_.receiver = 1234;
     state_.post = [this](UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,7 +40,6 @@ class ReadLoopTest : public ::testing::Test {
   }
   void TearDown() override {
     if (writeEnd_ != nullptr) ::CloseHandle(writeEnd_);
-    ::CloseHandle(readEnd_);
   }
   void Write(const std::string& bytes) {
     DWORD written = 0;

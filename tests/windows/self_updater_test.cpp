@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "atl/reg_key.h"
-#include "atl/text_conversion.h"
+#include "atl/text.h"
 #include "install/file_replace_win.h"
 #include "install/manifest.h"
 #include "install/replace_temporary.h"

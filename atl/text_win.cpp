@@ -1,4 +1,4 @@
-#include "atl/text_conversion.h"
+#include "atl/text.h"
 
 #include <windows.h>
 

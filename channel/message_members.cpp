@@ -1,4 +1,4 @@
-#include "commands/message_members.h"
+#include "channel/message_members.h"
 
 #include <cmath>
 

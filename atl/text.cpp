@@ -1,4 +1,4 @@
-#include "notifications/utf8_text.h"
+#include "atl/text.h"
 
 #include <cstdint>
 
@@ -49,4 +49,17 @@ std::wstring WidenUtf8(const std::string& text) {
     i += length;
   }
   return out;
+}
+
+void ReplaceAll(std::wstring& target, const std::wstring& pattern, const std::wstring& replacement) {
+  if (pattern.empty()) return;
+  size_t position = 0;
+  while ((position = target.find(pattern, position)) != std::wstring::npos) {
+    target.replace(position, pattern.size(), replacement);
+    position += replacement.size();
+  }
+}
+
+void StripTrailingBackslash(std::wstring& path) {
+  if (!path.empty() && path.back() == L'\\') path.pop_back();
 }

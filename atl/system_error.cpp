@@ -1,4 +1,4 @@
-#include "browser/system_error.h"
+#include "atl/system_error.h"
 
 std::int32_t ResultFromSystemError(std::uint32_t lastError) {
   constexpr std::uint32_t FACILITY_WIN32_FAILURE = 0x80070000u;

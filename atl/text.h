@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// Text as the host handles it: UTF-8 on the wire and in files, UTF-16 in
+// window, path, registry and control calls.
+
+// UTF-8 <-> UTF-16 with the system's UTF-8 code page both ways (Windows only).
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);
+
+// UTF-8 as wide text without the system's help, for pure code: UTF-16 where
+// wchar_t has 16 bits, code points where it has 32. A malformed sequence
+// becomes U+FFFD, as the UTF-8 code page does.
+std::wstring WidenUtf8(const std::string& text);
+
+// Replaces every non-overlapping occurrence of `pattern` (never empty), left
+// to right; inserted text is not scanned again.
+void ReplaceAll(std::wstring& target, const std::wstring& pattern, const std::wstring& replacement);
+
+// Removes one trailing backslash, if there is one.
+void StripTrailingBackslash(std::wstring& path);

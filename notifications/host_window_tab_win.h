@@ -1,0 +1,27 @@
+#pragma once
+#include <windows.h>
+
+#include <json/json.h>
+
+#include <cstdint>
+
+#include "commands/options.h"
+#include "tabs/anchor_color.h"
+
+class CHostWindow;
+
+// What a host window needs of the tab that owns it: the way out to the
+// extension (stamped with the tab's id), the options, the anchor colour and
+// new popup tabs. The tab implements it.
+class IHostWindowTab : public IAnchorColorSource {
+ public:
+  virtual bool SendTabMessage(const Json::Value& message) = 0;
+  virtual const Options& StoredOptions() const = 0;
+  virtual Json::Value GetOption(const char* name, const Json::Value& defaultValue) const = 0;
+  // A new registered popup tab: its host window and id. On failure the window
+  // is null. Sends nothing: the caller tells the extension.
+  virtual HRESULT OpenPopupTab(CHostWindow** outWindow, int32_t* outId) = 0;
+
+ protected:
+  ~IHostWindowTab() = default;
+};
