@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "atl/ax_host_win.h"
-#include "atl/com_bstr.h"
+#include "atl/com_variant.h"
 #include "atl/com_object.h"
 #include "atl/disp_event_win.h"
 #include "tests/windows/browser_test_support.h"
@@ -73,13 +73,8 @@ std::vector<uintptr_t> Words(std::initializer_list<uintptr_t> words) { return wo
 
 // Dispatch arguments holding one string, as a TitleChange event carries.
 struct StringArguments {
-  explicit StringArguments(const wchar_t* value) : text(value) {
-    ::VariantInit(&argument);
-    argument.vt = VT_BSTR;
-    argument.bstrVal = text.Get();
-  }
-  CComBSTR text;
-  VARIANT argument;
+  explicit StringArguments(const wchar_t* value) { argument.SetString(value); }
+  CComVariant argument;
   DISPPARAMS params = {&argument, nullptr, 1, 0};
 };
 
@@ -115,7 +110,7 @@ class HostObjectConvention : public ::testing::Test {
     return pointer;
   }
 
-  OleScope ole_;
+  COleInitializer ole_;
   TestParentWindow parent_;
   HWND window_ = nullptr;
   CComPtr<IUnknown> host_;
@@ -332,7 +327,7 @@ class ScriptedControlConvention : public ::testing::Test {
     // The module stays loaded: its window classes may still be registered.
   }
 
-  OleScope ole_;
+  COleInitializer ole_;
   HMODULE module_ = nullptr;
   void* factory_ = nullptr;
   void* control_ = nullptr;
