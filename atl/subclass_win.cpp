@@ -14,15 +14,23 @@ struct CommonControls {
   DefSubclassProcFunction defSubclass = nullptr;
 };
 
+// Common controls before version 6 (what Windows XP loads for a program
+// without a manifest) export these by ordinal only.
+template <typename Function>
+Function FindSubclassFunction(HMODULE library, const char* name, WORD ordinal) {
+  auto function = FindExport<Function>(library, name);
+  return function != nullptr ? function : FindExport<Function>(library, MAKEINTRESOURCEA(ordinal));
+}
+
 // Loaded once and kept for the life of the process: subclassed windows call
 // into it until they are destroyed.
 const CommonControls& Functions() {
   static const CommonControls functions = [] {
     CommonControls found;
     HMODULE library = ::LoadLibraryW(L"comctl32.dll");
-    found.setSubclass = FindExport<SetWindowSubclassFunction>(library, "SetWindowSubclass");
-    found.removeSubclass = FindExport<RemoveWindowSubclassFunction>(library, "RemoveWindowSubclass");
-    found.defSubclass = FindExport<DefSubclassProcFunction>(library, "DefSubclassProc");
+    found.setSubclass = FindSubclassFunction<SetWindowSubclassFunction>(library, "SetWindowSubclass", 410);
+    found.removeSubclass = FindSubclassFunction<RemoveWindowSubclassFunction>(library, "RemoveWindowSubclass", 412);
+    found.defSubclass = FindSubclassFunction<DefSubclassProcFunction>(library, "DefSubclassProc", 413);
     return found;
   }();
   return functions;

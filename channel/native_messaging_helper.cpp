@@ -1,7 +1,6 @@
 #include "channel/native_messaging_helper.h"
 
 #include <exception>
-#include <memory>
 
 #include "channel/frame.h"
 
@@ -24,6 +23,13 @@ class CurrentMessageScope {
 size_t Utf8BoundaryAtOrBefore(const std::string& text, size_t at) {
   while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
   return at;
+}
+
+Json::Value DebugLogMessage(const std::string& text) {
+  Json::Value message(Json::objectValue);
+  message["type"] = "DEBUG_LOG";
+  message["text"] = text;
+  return message;
 }
 
 }  // namespace
@@ -79,24 +85,7 @@ void CNativeMessagingHelper::HandleMessage(const Json::Value&) {}
 
 void CNativeMessagingHelper::OnChannelClosed() {}
 
-bool CNativeMessagingHelper::SendJson(const Json::Value& value) {
-  const Json::Value* sent = &value;
-  std::unique_ptr<Json::Value> stamped;
-  if (currentMessage != nullptr && currentMessage->isObject() && currentMessage->isMember("_callId")) {
-    stamped = std::make_unique<Json::Value>(value);
-    (*stamped)["_responseId"] = (*currentMessage)["_callId"];
-    sent = stamped.get();
-  }
-  Json::StyledWriter writer;
-  std::string text = writer.write(*sent);
-  if (text.size() > MAX_OUTGOING_FRAME) {
-    // Chrome would close the channel on such a frame; tell the extension instead.
-    std::string type = value.isObject() && value["type"].isString() ? value["type"].asString() : "";
-    return SendDebugLog("Message " + type + " of " + std::to_string(text.size()) +
-                        " bytes not sent: longer than the channel allows");
-  }
-  return output_.WriteFrame(text);
-}
+bool CNativeMessagingHelper::SendJson(const Json::Value& value) { return Send(value, true); }
 
 bool CNativeMessagingHelper::SendType(const char* type) {
   Json::Value message(Json::objectValue);
@@ -111,12 +100,28 @@ void CNativeMessagingHelper::ReportDroppedFrame(uint32_t length) {
 
 bool CNativeMessagingHelper::SendDebugLog(const std::string& text) {
   // Reports about the channel itself are never replies to a call.
-  const Json::Value* saved = currentMessage;
-  currentMessage = nullptr;
-  Json::Value message(Json::objectValue);
-  message["type"] = "DEBUG_LOG";
-  message["text"] = text;
-  bool written = SendJson(message);
-  currentMessage = saved;
-  return written;
+  return Send(DebugLogMessage(text), false);
+}
+
+std::string CNativeMessagingHelper::FrameText(const Json::Value& value, bool asReply) const {
+  Json::StyledWriter writer;
+  if (!asReply || currentMessage == nullptr || !currentMessage->isObject() || !currentMessage->isMember("_callId"))
+    return writer.write(value);
+  Json::Value stamped(value);
+  stamped["_responseId"] = (*currentMessage)["_callId"];
+  return writer.write(stamped);
+}
+
+bool CNativeMessagingHelper::Send(const Json::Value& value, bool asReply) {
+  std::string text = FrameText(value, asReply);
+  if (text.size() <= MAX_OUTGOING_FRAME) return output_.WriteFrame(text);
+  // Chrome would close the channel on such a frame; tell the extension
+  // instead, still as the answer to its call so that the call does not hang.
+  std::string type = value.isObject() && value["type"].isString() ? value["type"].asString() : "";
+  Json::Value report = DebugLogMessage("Message " + type + " of " + std::to_string(text.size()) +
+                                       " bytes not sent: longer than the channel allows");
+  text = FrameText(report, asReply);
+  // A call id too long to echo cannot be answered at all.
+  if (text.size() > MAX_OUTGOING_FRAME) text = FrameText(report, false);
+  return output_.WriteFrame(text);
 }

@@ -35,6 +35,10 @@ class CNativeMessagingHelper {
 
  private:
   bool SendDebugLog(const std::string& text);
+  // The serialised message, with the "_callId" in handling as "_responseId"
+  // when `asReply`.
+  std::string FrameText(const Json::Value& value, bool asReply) const;
+  bool Send(const Json::Value& value, bool asReply);
 
   IFrameWriter& output_;
 };

@@ -1,5 +1,6 @@
 #include "channel/stdio_channel_win.h"
 
+#include "atl/library.h"
 #include "channel/backoff.h"
 #include "channel/frame.h"
 
@@ -134,7 +135,11 @@ void StdioChannel::Start(CNativeMessagingHelper* receiver) {
 void StdioChannel::Stop() {
   if (readerThread_) {
     // A synchronous read on a pipe may hold up CloseHandle; cancel it first.
-    ::CancelSynchronousIo(readerThread_.Get());
+    // Windows XP cannot, but there the polling loop only reads once a frame
+    // has begun.
+    using CancelSynchronousIoFunction = BOOL(WINAPI*)(HANDLE);
+    auto cancel = FindExport<CancelSynchronousIoFunction>(::GetModuleHandleW(L"kernel32.dll"), "CancelSynchronousIo");
+    if (cancel != nullptr) cancel(readerThread_.Get());
     readerThread_.Close();
     RequestStop(*reader_);
     // The reader works on its own copy of the handle value.

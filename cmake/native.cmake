@@ -31,6 +31,10 @@ target_include_directories(nmclient PUBLIC ${CMAKE_SOURCE_DIR}/tools/client)
 target_link_libraries(nmclient PUBLIC PkgConfig::JSONCPP pthread)
 add_executable(vantolo-client ${CMAKE_SOURCE_DIR}/tools/client/main.cpp)
 target_link_libraries(vantolo-client nmclient)
+# Runs the protocol page's examples against the host (scripts/protocol-examples).
+file(GLOB EXAMPLES_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/protocol_examples/*.cpp")
+add_executable(vantolo-examples ${EXAMPLES_SOURCES})
+target_link_libraries(vantolo-examples nmclient)
 
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp")
 if(E2E_TEST_SOURCES)

@@ -1,6 +1,32 @@
 # MinGW-w64 build: the host executable, its Windows tests and the Windows test tools.
+#
+# Two runtimes. The shipped host uses the compiler variant whose runtime is
+# built on Windows threads: it imports nothing that Windows XP lacks. The
+# POSIX-threads variant's runtime (libwinpthread) imports GetTickCount64, but
+# GoogleTest needs its std::mutex, so the test programs and tools use that
+# one. A tree configured for them builds the host in a nested tree (product/)
+# with the Windows-threads toolchain of the same processor, which puts the
+# exe beside the test programs. VANTOLO_PRODUCT_ONLY marks the nested tree.
+option(VANTOLO_PRODUCT_ONLY "build only the shipped host" OFF)
+set(VANTOLO_PRODUCT_DIR "${CMAKE_BINARY_DIR}" CACHE PATH "where the shipped host is written")
+
+# The 32-bit code compiles against the interface of Windows XP SP3 and the
+# Internet Explorer 6 SP2 it carries (the headers refuse anything newer);
+# calls of later systems are looked up at run time. The 64-bit host does the
+# same for XP x64; the 64-bit tests may use more.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(WINDOWS_VERSION 0x0501)
+elseif(VANTOLO_PRODUCT_ONLY)
+  set(WINDOWS_VERSION 0x0502)
+else()
+  set(WINDOWS_VERSION 0x0601)
+endif()
+if(WINDOWS_VERSION LESS 0x0600)
+  add_compile_definitions(_WIN32_IE=0x0603)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unknown-pragmas -Wno-cast-function-type -Wno-missing-field-initializers)
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=${WINDOWS_VERSION} WINVER=${WINDOWS_VERSION})
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/third_party.cmake)
@@ -14,18 +40,38 @@ target_link_libraries(vantolo_core PUBLIC jsoncpp_static b64_static)
 add_library(vantolo_win STATIC ${WIN_SOURCES})
 target_link_libraries(vantolo_win PUBLIC vantolo_core ${WIN_LIBS})
 
-add_executable(vantolohelper WIN32 ${CMAKE_SOURCE_DIR}/host/main_win.cpp ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)
-target_link_libraries(vantolohelper vantolo_win)
-set_target_properties(vantolohelper PROPERTIES OUTPUT_NAME vantolohelper)
-# The debug information goes into vantolohelper.exe.debug beside the exe (found
-# through its debug link): Wine reads an exe's debug sections in full at every
-# start, which doubles the host's start-up time.
-add_custom_command(TARGET vantolohelper POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:vantolohelper> $<TARGET_FILE:vantolohelper>.debug
-  COMMAND ${CMAKE_STRIP} --strip-debug $<TARGET_FILE:vantolohelper>
-  COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:vantolohelper>.debug $<TARGET_FILE:vantolohelper>
-  WORKING_DIRECTORY $<TARGET_FILE_DIR:vantolohelper>
-  VERBATIM)
+if(VANTOLO_PRODUCT_ONLY)
+  add_executable(vantolohelper WIN32 ${CMAKE_SOURCE_DIR}/host/main_win.cpp ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)
+  target_link_libraries(vantolohelper vantolo_win)
+  set_target_properties(vantolohelper PROPERTIES OUTPUT_NAME vantolohelper RUNTIME_OUTPUT_DIRECTORY ${VANTOLO_PRODUCT_DIR})
+  # DllCharacteristics 0x8040: dynamic base and terminal-server aware, but not
+  # NX compatible, so that the DEP options decide the process's DEP state
+  # instead of the loader making it permanent.
+  target_link_options(vantolohelper PRIVATE -Wl,--dynamicbase,--tsaware,--disable-nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_options(vantolohelper PRIVATE -Wl,--disable-high-entropy-va)
+  endif()
+  # The debug information goes into vantolohelper.exe.debug beside the exe (found
+  # through its debug link): Wine reads an exe's debug sections in full at every
+  # start, which doubles the host's start-up time.
+  add_custom_command(TARGET vantolohelper POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:vantolohelper> $<TARGET_FILE:vantolohelper>.debug
+    COMMAND ${CMAKE_STRIP} --strip-debug $<TARGET_FILE:vantolohelper>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:vantolohelper>.debug $<TARGET_FILE:vantolohelper>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:vantolohelper>
+    VERBATIM)
+  return()
+endif()
+
+include(ExternalProject)
+ExternalProject_Add(vantolohelper
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/product
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-${CMAKE_SYSTEM_PROCESSOR}-win32threads.cmake
+             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DTHIRD_PARTY_DIR=${THIRD_PARTY_DIR}
+             -DVANTOLO_PRODUCT_ONLY=ON -DVANTOLO_PRODUCT_DIR=${CMAKE_BINARY_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
 
 # GoogleTest from the sources Debian installs.
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)

@@ -4,6 +4,5 @@
 
 std::optional<int32_t> RequestedCompatMode(const Json::Value& message) {
   if (!HasMember(message, "newMode")) return 0;
-  if (!message["newMode"].isInt()) return std::nullopt;
-  return Int32Member(message, "newMode", 0);
+  return Int32Value(message["newMode"]);
 }

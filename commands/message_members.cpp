@@ -13,11 +13,31 @@ std::optional<std::string> StringMember(const Json::Value& message, const char* 
   return member.asString();
 }
 
+std::optional<int32_t> Int32Value(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::nullValue:
+      return 0;
+    case Json::booleanValue:
+      return value.asBool() ? 1 : 0;
+    case Json::intValue:
+    case Json::uintValue:
+      if (!value.isInt()) return std::nullopt;
+      return value.asInt();
+    case Json::realValue: {
+      // The range is that of the number itself, before truncation, as the
+      // library checks it.
+      double number = value.asDouble();
+      if (!(number >= INT32_MIN && number <= INT32_MAX)) return std::nullopt;
+      return static_cast<int32_t>(number);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 int32_t Int32Member(const Json::Value& message, const char* name, int32_t fallback) {
   if (!HasMember(message, name)) return fallback;
-  const Json::Value& member = message[name];
-  if (!member.isInt()) return fallback;
-  return member.asInt();
+  return Int32Value(message[name]).value_or(fallback);
 }
 
 int32_t PixelMember(const Json::Value& message, const char* name, int32_t fallback) {

@@ -11,8 +11,12 @@
 
 bool HasMember(const Json::Value& message, const char* name);
 std::optional<std::string> StringMember(const Json::Value& message, const char* name);
-// An integral number within the 32-bit signed range (5 and 5.0 alike);
-// anything else gives `fallback`.
+// The JSON library's integer conversion, without its exception: a number
+// within the 32-bit signed range (a fraction truncated toward zero), true and
+// false as 1 and 0, null as 0. Strings, arrays, objects and numbers out of
+// range have no integer value.
+std::optional<int32_t> Int32Value(const Json::Value& value);
+// The member's Int32Value; `fallback` when it is absent or has none.
 int32_t Int32Member(const Json::Value& message, const char* name, int32_t fallback);
 // A size in pixels: a number truncated toward zero, or a boolean as 1 or 0,
 // when the result is within the 32-bit signed range; anything else gives

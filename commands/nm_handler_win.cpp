@@ -5,6 +5,7 @@
 #include "commands/compat_mode.h"
 #include "commands/enterprise_settings.h"
 #include "commands/message_members.h"
+#include "commands/upgrade_request.h"
 #include "config/feature_control.h"
 #include "host/dep_policy.h"
 #include "install/self_updater.h"
@@ -125,9 +126,13 @@ void CNMHandler::OnCheckVersion(const Json::Value& message) {
 void CNMHandler::OnPing(const Json::Value&) { SendType("PONG"); }
 
 void CNMHandler::OnUpgrade(const Json::Value& message) {
+  std::optional<UpgradeRequest> request = ReadUpgradeRequest(message);
+  if (!request) {
+    SendType("E_UPGRADE_FAILED");
+    return;
+  }
   SelfUpdater updater;
-  int32_t result = updater.Install(StringMember(message, "fileContent"), StringMember(message, "manifestContent"),
-                                   StringMember(message, "version"));
+  int32_t result = updater.Install(request->fileContent, request->manifestContent, request->version);
   SendType(result >= 0 ? "OK" : "E_UPGRADE_FAILED");
 }
 

@@ -23,14 +23,29 @@ Json::Value Options::Get(const char* name, const Json::Value& defaultValue) cons
   return defaultValue;
 }
 
+bool OptionIsOn(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::booleanValue:
+      return value.asBool();
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+      return value.asDouble() != 0.0;
+    case Json::stringValue:
+      return !value.asString().empty();
+    case Json::arrayValue:
+    case Json::objectValue:
+      return !value.empty();
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 uint32_t LowByteOf(const Json::Value& array, Json::ArrayIndex index) {
   if (index >= array.size()) return 0;
-  const Json::Value& element = array[index];
-  if (element.isInt()) return static_cast<uint32_t>(element.asInt()) & 0xFFu;
-  if (element.isUInt()) return element.asUInt() & 0xFFu;
-  return 0;
+  return static_cast<uint32_t>(Int32Value(array[index]).value_or(0)) & 0xFFu;
 }
 
 }  // namespace

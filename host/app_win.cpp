@@ -4,7 +4,6 @@
 
 #include "atl/reg_key.h"
 #include "commands/nm_handler_win.h"
-#include "host/debug_switches.h"
 #include "host/main_window_win.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
@@ -14,17 +13,11 @@ namespace {
 constexpr wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo\\";
 constexpr int MAX_LOADED_STRING = 100;
 
-bool IsSwitchOn(const CRegKey& key, const wchar_t* name) {
-  std::optional<DWORD> value = key.QueryDword(name);
+// The per-user debugging switches: on when a REG_DWORD other than 0.
+bool IsSwitchOn(const CRegKey& settings, const wchar_t* name) {
+  if (!settings.IsOpen()) return false;
+  std::optional<DWORD> value = settings.QueryDword(name);
   return value && *value != 0;
-}
-
-DebugSwitches ReadDebugSwitches(const CRegKey& settings) {
-  DebugSwitches switches;
-  if (!settings.IsOpen()) return switches;
-  switches.attachDebugger = IsSwitchOn(settings, L"DebugAttach");
-  switches.showMainWindow = IsSwitchOn(settings, L"Debug");
-  return switches;
 }
 
 // From here on only the channel reaches standard input and output: whatever
@@ -56,9 +49,9 @@ int RunHost(HINSTANCE instance) {
 
   CRegKey settings;
   settings.Open(HKEY_CURRENT_USER, SETTINGS_KEY, KEY_READ | KEY_WRITE);
-  DebugSwitches switches = ReadDebugSwitches(settings);
-  if (switches.attachDebugger) ::MessageBoxW(nullptr, L"Attach Debugger", nullptr, MB_OK);
-  int show = switches.showMainWindow ? SW_SHOW : SW_HIDE;
+  if (IsSwitchOn(settings, L"DebugAttach")) ::MessageBoxW(nullptr, L"Attach Debugger", nullptr, MB_OK);
+  // Read once start-up is no longer held, so that a "Debug" set meanwhile counts.
+  int show = IsSwitchOn(settings, L"Debug") ? SW_SHOW : SW_HIDE;
 
   HostProcess& host = TheHost();
   CaptureStandardHandles(host);

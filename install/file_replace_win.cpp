@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atl/handle.h"
+#include "install/replace_temporary.h"
 
 namespace {
 
@@ -15,9 +16,19 @@ std::wstring FolderOf(const std::wstring& path) {
 // the final move stays on one volume.
 bool CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
   wchar_t name[MAX_PATH];
-  if (::GetTempFileNameW(FolderOf(path).c_str(), L"van", 0, name) == 0) return false;
+  if (::GetTempFileNameW(FolderOf(path).c_str(), REPLACE_TEMPORARY_PREFIX, 0, name) == 0) return false;
   temporary = name;
   return true;
+}
+
+// Windows XP has no CompareStringOrdinal: both sides are upper-cased with
+// the invariant locale's plain case table instead, which keeps each unit.
+std::wstring UpperCaseInvariant(const std::wstring& text) {
+  std::wstring upper(text);
+  int length = static_cast<int>(text.size());
+  if (length > 0 && ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length) != length)
+    return text;
+  return upper;
 }
 
 HRESULT MoveOver(const std::wstring& temporary, const std::wstring& path) {
@@ -88,4 +99,8 @@ bool IsExistingFile(const std::wstring& path) {
 bool IsExistingFolder(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsSamePath(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && UpperCaseInvariant(a) == UpperCaseInvariant(b);
 }

@@ -19,4 +19,7 @@ HRESULT LastErrorResult();
 HRESULT ErrorResult(DWORD error);
 
 bool IsExistingFile(const std::wstring& path);
+// Whether two paths name the same file as the file system compares names:
+// unit by unit, ignoring case, with no linguistic rules.
+bool IsSamePath(const std::wstring& a, const std::wstring& b);
 bool IsExistingFolder(const std::wstring& path);

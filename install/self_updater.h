@@ -25,6 +25,10 @@ class SelfUpdater {
   // built-in template). 0 on success, a negative HRESULT on failure.
   int32_t Install(const std::optional<std::string>& fileContent, const std::optional<std::string>& manifestContent,
                   const std::optional<std::string>& version);
+  // Deletes the temporary files that an interrupted replace left in the
+  // install folder and its version folders, so that none keeps an old
+  // version folder from being removed.
+  void RemoveLeftoverTemporaries();
   // Deletes the folders of versions older than this build that hold only
   // their executable.
   void RemoveOldVersions();

@@ -24,10 +24,6 @@ std::optional<std::wstring> ReadUserString(const wchar_t* keyPath, const wchar_t
   return key.QueryString(name, MAX_REGISTRY_TEXT);
 }
 
-bool IsSameFile(const std::wstring& a, const std::wstring& b) {
-  return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 std::optional<std::wstring> RunningExecutablePath() {
   wchar_t path[MAX_PATH];
   DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -122,7 +118,7 @@ int32_t SelfUpdater::PutExecutableInPlace(const std::optional<std::string>& newE
   } else {
     std::optional<std::wstring> running = RunningExecutablePath();
     if (!running) return E_FAIL;
-    result = IsSameFile(*running, exePath) ? S_OK : ReplaceFileWithCopy(exePath, *running);
+    result = IsSamePath(*running, exePath) ? S_OK : ReplaceFileWithCopy(exePath, *running);
   }
   if (FAILED(result) && IsExistingFile(exePath)) return S_OK;
   return result;

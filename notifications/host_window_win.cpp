@@ -4,8 +4,8 @@
 #include "atl/com_variant.h"
 #include "atl/text_conversion.h"
 #include "browser/custom_handler_win.h"
-#include "commands/message_members.h"
 #include "commands/nm_handler_win.h"
+#include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "notifications/zoom.h"
 #include "notifications/zoom_settings_win.h"
@@ -124,7 +124,7 @@ void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD, 
     *cancel = VARIANT_TRUE;
     return;
   }
-  if (!BoolValue(tab->handler->GetOption("enable-chrome-popups", false), false)) return;
+  if (!OptionIsOn(tab->handler->GetOption("enable-chrome-popups", false))) return;
   OpenInPopupTab(ppDisp, target);
 }
 

@@ -17,26 +17,6 @@ const std::wstring JAVASCRIPT_SCHEME = L"javascript:";
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
-// The switch counts as on the way the options have always been read: a
-// non-zero number, a non-empty string, array or object, or true.
-bool IsOn(const Json::Value& value) {
-  switch (value.type()) {
-    case Json::booleanValue:
-      return value.asBool();
-    case Json::intValue:
-    case Json::uintValue:
-    case Json::realValue:
-      return value.asDouble() != 0.0;
-    case Json::stringValue:
-      return !value.asString().empty();
-    case Json::arrayValue:
-    case Json::objectValue:
-      return !value.empty();
-    default:
-      return false;
-  }
-}
-
 // The library reads a repeat count or a back-reference number into a long
 // without an overflow check: more digits than fit are undefined behaviour.
 // Nine digits always fit in a 32-bit long.
@@ -102,7 +82,7 @@ bool UrlMatchesList(const std::wstring& url, const Options& options, const char*
 
 bool ShouldReturnToChrome(const std::wstring& url, const Options& options) {
   if (StartsWith(url, JAVASCRIPT_SCHEME)) return false;
-  if (!IsOn(options.Get("only-auto-urls", false))) return false;
+  if (!OptionIsOn(options.Get("only-auto-urls", false))) return false;
   if (!UrlMatchesList(url, options, "autourl-list")) return true;
   return UrlMatchesList(url, options, "exclusion-list");
 }

@@ -39,6 +39,13 @@ CASES = [
     ('MessageOverOneMebibyteIsTakenAndNextPingAnswered', 'big-message'),
     ('ClosingThePortEndsTheHostWithExitCodeZero', 'port-closed'),
     ('SendNativeMessageGetsTheFirstFrameAndTheHostEnds', 'send-native-message'),
+    ('ClientModuleConnectsOnReady', 'module-connect'),
+    ('ClientModulePairsConcurrentCallsWithTheirReplies', 'module-calls'),
+    ('ClientModuleRejectsACallWithoutReplyAtItsTimeout', 'module-timeout'),
+    ('ClientModuleRefusesUnencodableMessagesBeforeSending', 'module-refuses'),
+    ('ClientModuleRoutesTabNotifications', 'module-notifications'),
+    ('ClientModuleRejectsPendingCallsWhenTheHostDies', 'module-channel-end'),
+    ('ClientModuleReportsChromiumReasonForAMissingHost', 'module-missing-host'),
 ]
 
 
@@ -80,6 +87,8 @@ class Listener:
         self.reports = {}
         self.cond = threading.Condition()
         self.port_checked = threading.Event()
+        # Called for the extension's "module-kill-host" report before it is answered.
+        self.on_kill = lambda: None
         listener = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -94,6 +103,8 @@ class Listener:
                     listener.cond.notify_all()
                 if report.get('case') == 'port-closed':
                     listener.port_checked.wait(HOST_EXIT_TIMEOUT_S + 5)
+                if report.get('case') == 'module-kill-host':
+                    listener.on_kill()
                 self.send_response(204)
                 self.send_header('Access-Control-Allow-Origin', '*')
                 self.end_headers()
@@ -247,6 +258,8 @@ exit $code
 def write_extension(top, work, port, versions):
     ext = os.path.join(work, 'extension')
     shutil.copytree(os.path.join(top, 'tests', 'browser', 'extension'), ext)
+    # The worker imports the shipped client module from its own folder.
+    shutil.copy(os.path.join(top, 'clients', 'extension', 'vantolo-helper.js'), ext)
     with open(os.path.join(ext, 'manifest.json'), encoding='utf-8') as f:
         manifest = json.load(f)
     config = {'port': port, 'hostName': HOST_NAME, 'checkVersions': versions,
@@ -285,6 +298,21 @@ def stop_chromium(proc):
         except ProcessLookupError:
             pass
         break
+
+
+def kill_newest_host(host_log, ctx):
+    """Kills the newest running host, as a crash would end it; records what happened."""
+    running = [h for h in host_log.hosts() if h['exit'] is None and alive(h['child'])]
+    if not running:
+        ctx['killed'] = None
+        return
+    host = running[-1]
+    try:
+        os.kill(host['child'], signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    index = host_log.hosts().index(host)
+    ctx['killed'] = host_log.wait_exit(index, HOST_EXIT_TIMEOUT_S)
 
 
 def stop_left_hosts(host_log):
@@ -381,7 +409,111 @@ def judge_one_shot(report, ctx):
     return host_end_problem(ctx['one_shot_host'], 'one-shot host')
 
 
+def call_value(result, label):
+    """The reply of a client-module call, or raises with what it gave instead."""
+    if not isinstance(result, dict) or 'value' not in result:
+        raise AssertionError(f'{label}: expected a reply, got {short(result)}')
+    return result['value']
+
+
+def call_error(result, code, label, text=None):
+    error = (result or {}).get('error') if isinstance(result, dict) else None
+    if not error or error.get('code') != code or (text and text not in error.get('message', '')):
+        raise AssertionError(f'{label}: expected a {code} rejection{" with " + repr(text) if text else ""}, '
+                             f'got {short(result)}')
+
+
+def judged(check):
+    """A judge whose AssertionError is the failure text."""
+    def judge(report, ctx):
+        try:
+            check(report, ctx)
+        except AssertionError as e:
+            return str(e)
+        return None
+    return judge
+
+
+@judged
+def judge_module_connect(report, ctx):
+    if report.get('error'):
+        raise AssertionError(f'connect failed: {short(report["error"])}')
+
+
+@judged
+def judge_module_calls(report, ctx):
+    # Sent in this order, answered with these types, each paired by its own id.
+    wanted = ['UPGRADE_HOST', 'PONG', 'OK', 'ENTERPRISE_SETTINGS']
+    results = report.get('results', [])
+    if len(results) != len(wanted):
+        raise AssertionError(f'expected {len(wanted)} results, got {short(results)}')
+    ids = []
+    for index, (result, reply_type) in enumerate(zip(results, wanted)):
+        reply = call_value(result, f'call {index + 1}')
+        if reply.get('type') != reply_type:
+            raise AssertionError(f'call {index + 1}: expected {reply_type}, got {short(reply)}')
+        ids.append(reply.get('_responseId'))
+    if len(set(ids)) != len(ids):
+        raise AssertionError(f'replies share response ids: {ids}')
+    if call_value(results[3], 'settings').get('settings') != POLICY_VALUE:
+        raise AssertionError(f'settings: {short(results[3])}')
+
+
+@judged
+def judge_module_timeout(report, ctx):
+    call_error(report.get('timedOut'), 'TIMEOUT', 'SHOW_IE_OPTIONS with 1500 ms')
+    if call_value(report.get('after'), 'the next PING').get('type') != 'PONG':
+        raise AssertionError(f'the next PING: {short(report.get("after"))}')
+
+
+@judged
+def judge_module_refuses(report, ctx):
+    call_error(report.get('refused'), 'NOT_ENCODABLE', 'a call with a BigInt', 'bigint')
+    if not report.get('sendRefused') or report['sendRefused'].get('code') != 'NOT_ENCODABLE':
+        raise AssertionError(f'a send with NaN: {short(report.get("sendRefused"))}')
+    if call_value(report.get('after'), 'the next PING').get('type') != 'PONG':
+        raise AssertionError(f'the next PING: {short(report.get("after"))}')
+
+
+@judged
+def judge_module_notifications(report, ctx):
+    created = call_value(report.get('created'), 'CREATE')
+    if created.get('type') != 'CREATE_SUCCESS' or not isinstance(created.get('hostWindowId'), int):
+        raise AssertionError(f'CREATE: {short(created)}')
+    expected = {'type': 'RETURN_TO_CHROME', 'hostWindowId': created['hostWindowId'], 'url': 'https://www.example.com/'}
+    if report.get('notification') != expected:
+        raise AssertionError(f'expected the notification {short(expected)}, got {short(report.get("notification"))}')
+    attached = call_value(report.get('attached'), 'ATTACH')
+    # No Chrome window exists inside Wine: nothing shows web content there.
+    if attached.get('type') != 'ATTACH_FAILED_METRO' or attached.get('hostWindowId') != created['hostWindowId']:
+        raise AssertionError(f'ATTACH: {short(attached)}')
+
+
+@judged
+def judge_module_channel_end(report, ctx):
+    killed = ctx.get('killed')
+    if not killed or killed.get('exit') is None:
+        raise AssertionError(f'the runner could not kill the host: {killed}')
+    reason = 'Native host has exited.'
+    call_error(report.get('ended'), 'CHANNEL_CLOSED', 'the pending call', reason)
+    if report.get('closed') != {'reason': reason, 'byExtension': False} or report.get('isOpen') is not False:
+        raise AssertionError(f'closed: {short(report.get("closed"))}, isOpen {report.get("isOpen")}')
+
+
+@judged
+def judge_module_missing_host(report, ctx):
+    call_error(report, 'CONNECT_FAILED', 'connect to a host that is not registered',
+               'Specified native messaging host not found.')
+
+
 JUDGES = {
+    'module-connect': judge_module_connect,
+    'module-calls': judge_module_calls,
+    'module-timeout': judge_module_timeout,
+    'module-refuses': judge_module_refuses,
+    'module-notifications': judge_module_notifications,
+    'module-channel-end': judge_module_channel_end,
+    'module-missing-host': judge_module_missing_host,
     'first-message': judge_first,
     'ping': judge_ping,
     'check-version': judge_versions,
@@ -430,6 +562,7 @@ def run_session(args, ctx):
     try:
         ext, ext_id = write_extension(top, work, listener.port, version_table(host_version(top)))
         host_log = write_host(work, args.wine, os.path.abspath(args.exe), args.prefix, ext_id)
+        listener.on_kill = lambda: kill_newest_host(host_log, ctx)
         proc = start_chromium(work, ext)
         running = lambda: proc.poll() is None
         exe_name = os.path.basename(args.exe)
@@ -467,7 +600,7 @@ def main():
     args = parser.parse_args()
 
     started = time.monotonic()
-    ctx = {'port_host': None, 'left_after_close': [], 'one_shot_host': None}
+    ctx = {'port_host': None, 'left_after_close': [], 'one_shot_host': None, 'killed': None}
     setup_error = None
     reports = {}
     try:

@@ -163,6 +163,10 @@ TEST_F(ConfigCommandsTest, CompatModeStoresTheNumberAsADword) {
       {R"({"type":"SET_COMPAT_MODE","newMode":-1})", "REG_DWORD    0xffffffff"},
       {R"({"type":"SET_COMPAT_MODE","newMode":-2147483648})", "REG_DWORD    0x80000000"},
       {R"({"type":"SET_COMPAT_MODE","newMode":2147483647})", "REG_DWORD    0x7fffffff"},
+      // the integer conversion of any number, true, false and null
+      {R"({"type":"SET_COMPAT_MODE","newMode":9999.9})", "REG_DWORD    0x270f"},
+      {R"({"type":"SET_COMPAT_MODE","newMode":true})", "REG_DWORD    0x1"},
+      {R"({"type":"SET_COMPAT_MODE","newMode":null})", "REG_DWORD    0x0"},
   };
   for (const Case& c : cases) {
     SendWithoutReply(c.message);
@@ -170,10 +174,10 @@ TEST_F(ConfigCommandsTest, CompatModeStoresTheNumberAsADword) {
   }
 }
 
-TEST_F(ConfigCommandsTest, CompatModeThatIsNotANumberLeavesTheStoredMode) {
+TEST_F(ConfigCommandsTest, CompatModeWithoutAnIntegerValueLeavesTheStoredMode) {
   Reg("add " + Quoted(EMULATION_KEY) + " /f");
   SendWithoutReply(R"({"type":"SET_COMPAT_MODE","newMode":10000})");
-  for (const char* member : {R"("11001")", R"({"mode":11001})", "[11001]", "null", "true", "1.5", "4294967296"}) {
+  for (const char* member : {R"("11001")", R"({"mode":11001})", "[11001]", "4294967296", "-2147483648.5"}) {
     std::string message = std::string(R"({"type":"SET_COMPAT_MODE","newMode":)") + member + "}";
     SendWithoutReply(message);
     EXPECT_EQ(HostValue(EMULATION_KEY), std::optional<std::string>("REG_DWORD    0x2710")) << message;

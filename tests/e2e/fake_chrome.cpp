@@ -23,7 +23,7 @@ uint64_t Number(const std::string& text) { return std::strtoull(text.c_str(), nu
 
 }  // namespace
 
-std::string FakeChromeExePath() { return SourceDir() + "/build/win64/fake_chrome.exe"; }
+std::string FakeChromeExePath() { return WindowsBuildDir() + "/fake_chrome.exe"; }
 
 FakeChrome::FakeChrome(const WinePrefix& prefix, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{WineBinary(), FakeChromeExePath()};

@@ -9,9 +9,10 @@
 #include "host_process.h"
 #include "wine_host.h"
 
-// The fake Chrome program (build/win64/fake_chrome.exe) under Wine in a test
-// prefix: top-level windows of Chrome's classes that the real host can dock
-// into, and its reports of what got docked. Start it in the host's prefix.
+// The fake Chrome program (fake_chrome.exe of the Windows build under test)
+// under Wine in a test prefix: top-level windows of Chrome's classes that the
+// real host can dock into, and its reports of what got docked. Start it in
+// the host's prefix.
 class FakeChrome {
  public:
   // `arguments` as the program takes them, e.g. {"--window", "Tab - Google Chrome", "--content"}.

@@ -293,16 +293,26 @@ TEST_F(InstallTest, HostileUpgradesChangeNothing) {
       {"7.8.0.0", std::nullopt, std::string("====\r\n")},
   };
   int callId = 100;
+  auto expectRefused = [&](const Json::Value& upgrade) {
+    SCOPED_TRACE(Compact(upgrade).substr(0, 200));
+    EXPECT_EQ(Call(upgrade, ++callId), "E_UPGRADE_FAILED");
+    ExpectPong();
+    EXPECT_EQ(Snapshot(), before);
+  };
   for (const Case& c : cases) {
     Json::Value upgrade;
     upgrade["type"] = "UPGRADE";
     upgrade["version"] = c.version;
     if (c.manifestContent) upgrade["manifestContent"] = *c.manifestContent;
     if (c.fileContent) upgrade["fileContent"] = *c.fileContent;
-    SCOPED_TRACE(Compact(upgrade).substr(0, 200));
-    EXPECT_EQ(Call(upgrade, ++callId), "E_UPGRADE_FAILED");
-    ExpectPong();
-    EXPECT_EQ(Snapshot(), before);
+    expectRefused(upgrade);
+  }
+  // A member of another type than string is malformed, not absent: it must
+  // not install a copy of the running host instead.
+  for (const char* body : {R"({"type":"UPGRADE","fileContent":123,"version":"8.0.0.0"})",
+                           R"({"type":"UPGRADE","manifestContent":{"path":"HELPER_PATH"},"version":"8.0.0.0"})",
+                           R"({"type":"UPGRADE","version":8})", R"({"type":"UPGRADE","version":["8.0.0.0"]})"}) {
+    expectRefused(ParseJson(body));
   }
   // Nothing appeared beside the install folder or at the root of the drive.
   for (const char* name : {"evil", "evil.exe"}) {

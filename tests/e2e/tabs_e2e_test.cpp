@@ -78,4 +78,36 @@ TEST_F(TabsE2eTest, MalformedTabMessagesAreSurvived) {
   EXPECT_EQ(replies[0]["hostWindowId"], 2);
 }
 
+// "hostWindowId" is read with the JSON library's integer conversion: 1.5 and
+// true name tab 1; a string or a number out of range names none.
+TEST_F(TabsE2eTest, HostWindowIdsAreReadWithTheIntegerConversion) {
+  EXPECT_TRUE(Exchange(R"({"type":"OPTIONS","options":{"only-auto-urls":true}})").empty());
+  ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
+  for (const char* id : {"1.5", "true", "1.0"}) {
+    std::vector<Json::Value> replies = Exchange(std::string(R"({"type":"NAVIGATE","hostWindowId":)") + id +
+                                                R"(,"url":"http://x.test/"})");
+    ASSERT_EQ(replies.size(), 1u) << id;
+    EXPECT_EQ(Compact(replies[0]), R"({"hostWindowId":1,"type":"RETURN_TO_CHROME","url":"http://x.test/"})") << id;
+  }
+  for (const char* id : {"\"1\"", "false", "null", "4294967297", "0.9"}) {
+    EXPECT_TRUE(Exchange(std::string(R"({"type":"NAVIGATE","hostWindowId":)") + id + R"(,"url":"http://x.test/"})")
+                    .empty())
+        << id;
+  }
+}
+
+// A notification too long for Chrome is replaced by a DEBUG_LOG that still
+// answers the call that caused it.
+TEST_F(TabsE2eTest, AReplyTooLongForChromeStillAnswersTheCall) {
+  EXPECT_TRUE(Exchange(R"({"type":"OPTIONS","options":{"only-auto-urls":true}})").empty());
+  ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
+  std::string url = "data:text/plain," + std::string(1500000, 'a');
+  std::vector<Json::Value> replies =
+      Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"_callId":3,"url":")" + url + "\"}");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["type"], "DEBUG_LOG");
+  EXPECT_EQ(replies[0]["_responseId"], 3);
+  EXPECT_NE(replies[0]["text"].asString().find("RETURN_TO_CHROME"), std::string::npos) << Compact(replies[0]);
+}
+
 }  // namespace

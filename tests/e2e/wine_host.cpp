@@ -19,14 +19,30 @@ std::string ShellQuote(const std::string& text) {
 }  // namespace
 
 std::string SourceDir() { return VANTOLO_SOURCE_DIR; }
-std::string HostExePath() { return SourceDir() + "/build/win64/vantolohelper.exe"; }
+
+bool Win32Build() {
+  const char* choice = std::getenv("VANTOLO_WIN32");
+  return choice != nullptr && std::string(choice) == "1";
+}
+
+std::string WindowsBuildDir() { return SourceDir() + (Win32Build() ? "/build/win32" : "/build/win64"); }
+std::string HostExePath() { return WindowsBuildDir() + "/vantolohelper.exe"; }
+
+namespace {
+
+std::string Win32RuntimeRoot() { return SourceDir() + "/build/win32-runtime/root"; }
+
+}  // namespace
 
 std::string WineBinary() {
+  if (Win32Build()) return Win32RuntimeRoot() + "/usr/lib/wine/wine";
   if (std::system("command -v wine64 >/dev/null 2>&1") == 0) return "wine64";
   return "/usr/lib/wine/wine64";
 }
 
-WinePrefix::WinePrefix(const std::string& name) : path_(SourceDir() + "/build/wine/" + name) {
+// The same folder as scripts/wine-env's use_prefix gives.
+WinePrefix::WinePrefix(const std::string& name)
+    : path_(SourceDir() + "/build/wine/" + (Win32Build() ? "win32-" : "") + name) {
   if (std::getenv("DISPLAY") == nullptr) throw std::runtime_error("DISPLAY is not set: run the tests through scripts/test");
   std::string command = "bash -c " + ShellQuote(". " + SourceDir() + "/scripts/wine-env && use_prefix " + name +
                                                 " && keep_server");
@@ -34,11 +50,21 @@ WinePrefix::WinePrefix(const std::string& name) : path_(SourceDir() + "/build/wi
 }
 
 std::map<std::string, std::string> WinePrefix::Environment() const {
-  return {{"WINEPREFIX", path_}, {"WINEDEBUG", "-all"}};
+  std::map<std::string, std::string> environment{{"WINEPREFIX", path_}, {"WINEDEBUG", "-all"}};
+  if (Win32Build()) {
+    // The i386 Wine runs under qemu-i386 (started by the kernel through
+    // binfmt_misc), which finds the i386 libraries under QEMU_LD_PREFIX.
+    environment["WINEARCH"] = "win32";
+    environment["QEMU_LD_PREFIX"] = Win32RuntimeRoot();
+    environment["WINESERVER"] = "/usr/lib/wine/wineserver64";
+  }
+  return environment;
 }
 
 int WinePrefix::Capture(const std::string& commandLine, std::string& output) const {
-  std::string command = "WINEPREFIX=" + ShellQuote(path_) + " WINEDEBUG=-all " + WineBinary() + " " + commandLine;
+  std::string command;
+  for (const auto& [name, value] : Environment()) command += name + "=" + ShellQuote(value) + " ";
+  command += ShellQuote(WineBinary()) + " " + commandLine;
   output.clear();
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;

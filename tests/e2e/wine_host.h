@@ -11,8 +11,9 @@
 #include "host_process.h"
 
 // Starting the real host under Wine for end-to-end tests. Each prefix lives
-// in build/wine/NAME and is created on first use; DISPLAY must be set (the
-// test script starts an Xvfb when there is none).
+// in build/wine/NAME (build/wine/win32-NAME for the 32-bit build) and is
+// created on first use; DISPLAY must be set (the test script starts an Xvfb
+// when there is none).
 class WinePrefix {
  public:
   explicit WinePrefix(const std::string& name);
@@ -30,6 +31,10 @@ class WinePrefix {
 };
 
 std::string SourceDir();
+// VANTOLO_WIN32=1 in the environment selects the 32-bit build (build/win32,
+// its exe and tools) run by the i386 Wine; otherwise build/win64 and wine64.
+bool Win32Build();
+std::string WindowsBuildDir();
 std::string HostExePath();
 std::string WineBinary();
 

@@ -177,7 +177,8 @@ TEST_F(HostWindowTest, WithPopupsOnANewWindowOpensInANewTabThatSpeaksForItself) 
 }
 
 TEST_F(HostWindowTest, WithoutPopupsTheControlKeepsItsNewWindows) {
-  for (const char* options : {"{}", R"({"enable-chrome-popups":false})", R"({"enable-chrome-popups":"yes"})"}) {
+  for (const char* options : {"{}", R"({"enable-chrome-popups":false})", R"({"enable-chrome-popups":""})",
+                              R"({"enable-chrome-popups":0})", R"({"enable-chrome-popups":null})"}) {
     SCOPED_TRACE(options);
     Send(std::string(R"({"type":"OPTIONS","options":)") + options + "}");
     int32_t id = CreateTab();
@@ -186,6 +187,23 @@ TEST_F(HostWindowTest, WithoutPopupsTheControlKeepsItsNewWindows) {
     EXPECT_EQ(outcome.cancel, VARIANT_FALSE);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(handler->tabs.size(), static_cast<size_t>(id));
+  }
+}
+
+// The switch is read like "only-auto-urls": a non-empty text is on.
+TEST_F(HostWindowTest, PopupsAreOnForAnyNonEmptyOrNonZeroSwitch) {
+  for (const char* options : {R"({"enable-chrome-popups":"yes"})", R"({"enable-chrome-popups":2})",
+                              R"({"enable-chrome-popups":[0]})"}) {
+    SCOPED_TRACE(options);
+    Send(std::string(R"({"type":"OPTIONS","options":)") + options + "}");
+    int32_t id = CreateTab();
+    ScriptedEventOutcome outcome = Raise(id, 273, L"http://popup.test/");
+    EXPECT_NE(outcome.newWindow, nullptr);
+    if (outcome.newWindow != nullptr) outcome.newWindow->Release();
+    std::vector<Json::Value> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["type"], "NEW_WINDOW");
+    EXPECT_EQ(sent[0]["popupHostWindowId"], id + 1);
   }
 }
 

@@ -2,6 +2,8 @@
 #include "notifications/zoom_settings_win.h"
 #include "tests/scripted/handler_fixture.h"
 
+#include <shlwapi.h>
+
 namespace {
 
 const wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
@@ -11,11 +13,11 @@ class HostZoomTest : public HandlerTest {
   void SetUp() override {
     HandlerTest::SetUp();
     OverrideNeedsHostZoomForTesting(true);
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
+    ::SHDeleteValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
   }
   void TearDown() override {
     SetControlKey(false);
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
+    ::SHDeleteValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
     OverrideNeedsHostZoomForTesting(std::nullopt);
     HandlerTest::TearDown();
   }

@@ -24,6 +24,11 @@ TEST(CompatMode, NumbersAreTakenAndAnAbsentModeIsZero) {
       {R"({"type":"SET_COMPAT_MODE","newMode":-2147483648})", INT32_MIN},
       {R"({"type":"SET_COMPAT_MODE","newMode":2147483647})", INT32_MAX},
       {R"({"type":"SET_COMPAT_MODE","newMode":9000.0})", 9000},
+      {R"({"type":"SET_COMPAT_MODE","newMode":1.5})", 1},
+      {R"({"type":"SET_COMPAT_MODE","newMode":-7.9})", -7},
+      {R"({"type":"SET_COMPAT_MODE","newMode":null})", 0},
+      {R"({"type":"SET_COMPAT_MODE","newMode":true})", 1},
+      {R"({"type":"SET_COMPAT_MODE","newMode":false})", 0},
   };
   for (const Case& c : cases) {
     std::optional<int32_t> mode = RequestedCompatMode(Parse(c.message));
@@ -32,9 +37,9 @@ TEST(CompatMode, NumbersAreTakenAndAnAbsentModeIsZero) {
   }
 }
 
-TEST(CompatMode, AnythingButAnIntegralNumberAsksForNothing) {
-  for (const char* member : {R"("11001")", "null", "true", "[11001]", R"({"mode":1})", "1.5", "2147483648",
-                             "-2147483649", "4294967295"}) {
+TEST(CompatMode, AModeWithoutAnIntegerValueAsksForNothing) {
+  for (const char* member : {R"("11001")", "[11001]", R"({"mode":1})", "2147483648", "-2147483649", "4294967295",
+                             "2147483647.5", "1e300"}) {
     std::string message = std::string(R"({"type":"SET_COMPAT_MODE","newMode":)") + member + "}";
     EXPECT_FALSE(RequestedCompatMode(Parse(message)).has_value()) << message;
   }

@@ -180,6 +180,26 @@ TEST_F(EnvelopeTest, NothingLongerThanChromeAcceptsIsWritten) {
   EXPECT_NE(out.Parsed(0)["text"].asString().find("PONG"), std::string::npos);
 }
 
+// The replacement still answers the call, so the extension's pending call
+// resolves; only a call id too long to echo is left off.
+TEST_F(EnvelopeTest, AReplyTooLongForChromeIsReplacedByADebugLogThatAnswersTheCall) {
+  helper.onMessage = [&](const Json::Value&) {
+    Json::Value reply(Json::objectValue);
+    reply["type"] = "RETURN_TO_CHROME";
+    reply["url"] = std::string(MAX_OUTGOING_FRAME + 1, 'u');
+    helper.SendJson(reply);
+  };
+  helper.ProcessText(R"({"type":"NAVIGATE","_callId":3})");
+  helper.ProcessText(R"({"type":"NAVIGATE"})");
+  ASSERT_EQ(out.frames.size(), 2u);
+  Json::Value answer = out.Parsed(0);
+  EXPECT_EQ(answer["type"], "DEBUG_LOG");
+  EXPECT_EQ(answer["_responseId"], 3);
+  EXPECT_NE(answer["text"].asString().find("RETURN_TO_CHROME"), std::string::npos);
+  EXPECT_EQ(out.Parsed(1)["type"], "DEBUG_LOG");
+  EXPECT_FALSE(out.Parsed(1).isMember("_responseId"));
+}
+
 TEST(InvalidJsonText, CutsLongBodiesAtACharacterBoundary) {
   EXPECT_EQ(InvalidJsonText("abc"), "Invalid JSON received: abc");
   std::string body;

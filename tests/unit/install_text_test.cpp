@@ -10,6 +10,7 @@
 #include "install/base64.h"
 #include "install/install_paths.h"
 #include "install/manifest.h"
+#include "install/replace_temporary.h"
 #include "install/text_edit.h"
 #include "install/upgrade_checks.h"
 
@@ -224,6 +225,14 @@ TEST(IsRemovableVersionFolder, HoldsExactlyTheExecutable) {
   EXPECT_FALSE(IsRemovableVersionFolder(Listing{L".", L"..", L"log.txt", L"vantolohelper.exe"}));
   EXPECT_FALSE(IsRemovableVersionFolder(Listing{L".", L"..", L"VantoloHelper.exe"}));
   EXPECT_FALSE(IsRemovableVersionFolder(Listing{L".", L"..", L"vantolohelper.exe.tmp"}));
+}
+
+TEST(IsReplaceTemporaryName, MatchesOnlyTheHostsOwnTemporaryNaming) {
+  for (const wchar_t* name : {L"van1.tmp", L"vanffff.tmp", L"VANA3F2.TMP", L"van0.Tmp", L"van12ab.tmp"})
+    EXPECT_TRUE(IsReplaceTemporaryName(name)) << name;
+  for (const wchar_t* name : {L"van.tmp", L"van12345.tmp", L"vang.tmp", L"van1.tmp.bak", L"xvan1.tmp", L"van1.tm",
+                              L"tmp1.tmp", L"van 1.tmp", L"van1.txt", L"vantolohelper.exe", L"", L"van1"})
+    EXPECT_FALSE(IsReplaceTemporaryName(name)) << name;
 }
 
 }  // namespace

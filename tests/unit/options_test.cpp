@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/message_members.h"
+#include "commands/upgrade_request.h"
 
 namespace {
 
@@ -65,23 +66,65 @@ TEST(AnchorColor, ElementsAreRedGreenBlueLowBytes) {
       {"[10,20]", 0x0000140A},
       {"[]", 0},
       {"[1,2,3,4]", 0x00030201},
-      {"[1.5,\"x\",null]", 0},          // non-integral elements read as 0
-      {"[4294967295,0,0]", 0x000000FF}, // unsigned beyond int range
+      {"[1.5,true,-0.9]", 0x00000101},  // the integer conversion: truncated, true as 1
+      {"[\"x\",[1],{}]", 0},             // no integer value: read as 0
+      {"[null,2.9,false]", 0x00000200},
+      {"[4294967295,2147483648,-2147483649]", 0},  // out of the 32-bit range
   };
   for (const Case& c : cases) EXPECT_EQ(AnchorColorFromJson(Parse(c.value), 0x123456), c.expected) << c.value;
   for (const char* notArray : {"\"red\"", "7", "{}", "null"})
     EXPECT_EQ(AnchorColorFromJson(Parse(notArray), 0x123456), 0x123456u) << notArray;
 }
 
+// The JSON library's asInt() is the reference: the same values convert, and
+// where it would raise an error there is no value.
+TEST(MessageMembers, Int32ValueFollowsTheLibrarysIntegerConversion) {
+  struct Case {
+    const char* json;
+    std::optional<int32_t> expected;
+  };
+  const Case cases[] = {
+      {"7", 7},
+      {"-2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"3.0", 3},
+      {"1.5", 1},
+      {"-1.9", -1},
+      {"-0.5", 0},
+      {"2147483647.0", INT32_MAX},
+      {"-2147483648.0", INT32_MIN},
+      {"true", 1},
+      {"false", 0},
+      {"null", 0},
+      {"2147483648", std::nullopt},
+      {"4294967295", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"2147483647.5", std::nullopt},
+      {"-2147483648.5", std::nullopt},
+      {"1e300", std::nullopt},
+      {"\"5\"", std::nullopt},
+      {"[5]", std::nullopt},
+      {"{}", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Json::Value value = Parse(std::string("[") + c.json + "]")[0];
+    EXPECT_EQ(Int32Value(value), c.expected) << c.json;
+    if (c.expected) {
+      EXPECT_EQ(value.asInt(), *c.expected) << c.json;
+    } else {
+      EXPECT_ANY_THROW(value.asInt()) << c.json;
+    }
+  }
+}
+
 TEST(MessageMembers, WrongTypesCountAsAbsent) {
-  Json::Value m = Parse(R"({"type":"T","s":5,"i":7,"f":1.5,"big":4294967296,"neg":-2147483648,"whole":3.0,"o":{}})");
+  Json::Value m = Parse(R"({"type":"T","s":5,"i":7,"f":1.5,"big":4294967296,"n":null,"o":{}})");
   EXPECT_EQ(MessageType(m), "T");
   EXPECT_EQ(StringMember(m, "s"), std::nullopt);
   EXPECT_EQ(Int32Member(m, "i", 0), 7);
-  EXPECT_EQ(Int32Member(m, "f", -1), -1);
+  EXPECT_EQ(Int32Member(m, "f", -1), 1);
+  EXPECT_EQ(Int32Member(m, "n", -1), 0);
   EXPECT_EQ(Int32Member(m, "big", -1), -1);
-  EXPECT_EQ(Int32Member(m, "neg", 0), INT32_MIN);
-  EXPECT_EQ(Int32Member(m, "whole", 0), 3);
   EXPECT_EQ(Int32Member(m, "o", 9), 9);
   EXPECT_EQ(Int32Member(m, "missing", 9), 9);
   for (const char* root : {"[1]", "\"type\"", "null", "3"}) {
@@ -104,6 +147,31 @@ TEST(MessageMembers, PixelSizesTruncateNumbersAndRefuseTheRest) {
   for (const char* refused : {"big", "low", "huge", "s", "a", "z", "missing"})
     EXPECT_EQ(PixelMember(m, refused, 9), 9) << refused;
   EXPECT_EQ(PixelMember(Parse("[1]"), "i", 9), 9);
+}
+
+TEST(UpgradeRequest, StringsAreTakenAndMissingOrNullMembersAreAbsent) {
+  std::optional<UpgradeRequest> request =
+      ReadUpgradeRequest(Parse(R"({"type":"UPGRADE","fileContent":"QQ==","manifestContent":null,"version":"8.0.0.0"})"));
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->fileContent, "QQ==");
+  EXPECT_EQ(request->manifestContent, std::nullopt);
+  EXPECT_EQ(request->version, "8.0.0.0");
+
+  request = ReadUpgradeRequest(Parse(R"({"type":"UPGRADE","manifestContent":""})"));
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->fileContent, std::nullopt);
+  EXPECT_EQ(request->manifestContent, "");
+  EXPECT_EQ(request->version, std::nullopt);
+}
+
+TEST(UpgradeRequest, AMemberOfAnotherTypeMakesTheRequestMalformed) {
+  for (const char* name : {"fileContent", "manifestContent", "version"}) {
+    for (const char* value : {"123", "true", "false", "0", "[\"8.0.0.0\"]", "{}"}) {
+      std::string message = std::string(R"({"type":"UPGRADE","version":"8.0.0.0","fileContent":"QQ==",")") + name +
+                            "\":" + value + "}";
+      EXPECT_FALSE(ReadUpgradeRequest(Parse(message)).has_value()) << message;
+    }
+  }
 }
 
 }  // namespace

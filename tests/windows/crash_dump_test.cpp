@@ -100,11 +100,29 @@ class CrashDumpTest : public ::testing::Test {
     return run;
   }
 
+  // The code a write through null ends a process with here, without any
+  // guard: an access violation on Windows. The i386 Wine under qemu-user
+  // raises an illegal instruction instead (the emulator leaves the trap
+  // number out of the signal context), so the tests compare with what this
+  // machine raises.
+  static DWORD NullWriteCode() {
+    static const DWORD code = RunProbe(L"unguarded").exitCode;
+    return code;
+  }
+
   std::wstring DumpPath() const { return sandbox_.InstallFolder() + L"\\lastcrash.dmp"; }
 
   InstallSandbox sandbox_;
   std::optional<DWORD> savedDialogSetting_;
 };
+
+TEST_F(CrashDumpTest, AnUnguardedFaultEndsTheProcessWithAFaultCode) {
+  fs::create_directories(sandbox_.InstallFolder());
+  EXPECT_TRUE(NullWriteCode() == static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION) ||
+              NullWriteCode() == static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION))
+      << std::hex << NullWriteCode();
+  EXPECT_FALSE(fs::exists(DumpPath()));
+}
 
 TEST_F(CrashDumpTest, FaultOnTheGuardedThreadLeavesADumpNamingIt) {
   fs::create_directories(sandbox_.InstallFolder());
@@ -113,7 +131,7 @@ TEST_F(CrashDumpTest, FaultOnTheGuardedThreadLeavesADumpNamingIt) {
   for (const wchar_t* mode : {L"main", L"window"}) {
     SCOPED_TRACE(WideToUtf8(mode));
     ProbeRun run = RunProbe(mode);
-    EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(run.exitCode, NullWriteCode());
     std::string dump = ReadFileBytes(DumpPath());
     ASSERT_GE(dump.size(), 4u);
     EXPECT_EQ(dump.substr(0, 4), "MDMP");
@@ -121,7 +139,7 @@ TEST_F(CrashDumpTest, FaultOnTheGuardedThreadLeavesADumpNamingIt) {
     std::optional<DumpException> exception = ReadDumpException(dump);
     ASSERT_TRUE(exception.has_value());
     EXPECT_EQ(exception->threadId, run.mainThreadId);
-    EXPECT_EQ(exception->code, static_cast<uint32_t>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(exception->code, NullWriteCode());
   }
 }
 
@@ -137,14 +155,14 @@ TEST_F(CrashDumpTest, UncaughtCppExceptionLeavesADumpToo) {
 
 TEST_F(CrashDumpTest, WithoutTheInstallFolderNothingIsWrittenAndTheProcessStillEnds) {
   ProbeRun run = RunProbe(L"main");
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_EQ(run.exitCode, NullWriteCode());
   EXPECT_FALSE(fs::exists(sandbox_.InstallFolder()));
 }
 
 TEST_F(CrashDumpTest, OtherThreadsAreNotGuarded) {
   fs::create_directories(sandbox_.InstallFolder());
   ProbeRun run = RunProbe(L"thread");
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_EQ(run.exitCode, NullWriteCode());
   EXPECT_FALSE(fs::exists(DumpPath()));
 }
 

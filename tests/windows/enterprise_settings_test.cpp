@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -16,8 +17,8 @@ class EnterpriseSettingsTest : public ::testing::Test {
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
   static void Clear() {
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, POLICY_KEY);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, POLICY_KEY);
+    ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, POLICY_KEY);
+    ::SHDeleteKeyW(HKEY_CURRENT_USER, POLICY_KEY);
   }
   // Stores the bytes as given: no terminating NUL is added.
   static void Store(HKEY root, DWORD type, const void* data, DWORD bytes) {

@@ -1,5 +1,7 @@
 #include "install_sandbox.h"
 
+#include <shlwapi.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +49,7 @@ std::optional<std::wstring> ReadUserString(const wchar_t* keyPath, const wchar_t
 
 void ClearRegistration() {
   WriteUserString(SETTINGS_KEY, L"CurrentVersion", std::nullopt);
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, CHROME_REGISTRATION_KEY);
+  ::SHDeleteKeyW(HKEY_CURRENT_USER, CHROME_REGISTRATION_KEY);
   ::RegDeleteKeyW(HKEY_CURRENT_USER, CHROME_REGISTRATION_KEY);
 }
 

@@ -2,6 +2,7 @@
 // standard input and output, watched from outside.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -120,8 +121,8 @@ class RunningHost {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, SETTINGS_KEY); }
-  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, SETTINGS_KEY); }
+  void SetUp() override { ::SHDeleteKeyW(HKEY_CURRENT_USER, SETTINGS_KEY); }
+  void TearDown() override { ::SHDeleteKeyW(HKEY_CURRENT_USER, SETTINGS_KEY); }
   static void SetDebug(DWORD type, const void* data, DWORD bytes) {
     CRegKey key;
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, SETTINGS_KEY), ERROR_SUCCESS);
@@ -147,7 +148,7 @@ TEST_F(MainWindowTest, HiddenUnlessDebugIsANonZeroDword) {
       {"binary of four bytes", REG_BINARY, &one, 4, false},
   };
   for (const Case& c : cases) {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, SETTINGS_KEY);
+    ::SHDeleteKeyW(HKEY_CURRENT_USER, SETTINGS_KEY);
     if (c.data != nullptr) SetDebug(c.type, c.data, c.bytes);
     RunningHost host;
     ASSERT_TRUE(host.Started());
@@ -175,7 +176,7 @@ TEST_F(MainWindowTest, FileExitEndsTheHostWithCodeZero) {
   EXPECT_EQ(host.WaitForExit(), 0u);
 }
 
-TEST_F(MainWindowTest, DebugAttachHoldsStartUpUntilTheMessageBoxIsDismissed) {
+TEST_F(MainWindowTest, DebugAttachHoldsStartUpBeforeDebugIsRead) {
   const DWORD one = 1;
   CRegKey key;
   ASSERT_EQ(key.Create(HKEY_CURRENT_USER, SETTINGS_KEY), ERROR_SUCCESS);
@@ -198,8 +199,13 @@ TEST_F(MainWindowTest, DebugAttachHoldsStartUpUntilTheMessageBoxIsDismissed) {
   ::Sleep(200);
   EXPECT_EQ(host.BytesWaiting(), 0u) << "nothing is written before the box is dismissed";
   EXPECT_EQ(host.MainWindow(), nullptr);
+  // "Debug" is read after the box: set while start-up is held, it counts.
+  ASSERT_EQ(key.SetDword(L"Debug", one), ERROR_SUCCESS);
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(host.ReadFrame(), "{\n   \"type\" : \"READY\"\n}\n");
+  HWND window = host.MainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(window));
   host.CloseInput();
   EXPECT_EQ(host.WaitForExit(), 0u);
 }

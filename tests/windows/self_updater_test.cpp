@@ -14,6 +14,7 @@
 #include "atl/text_conversion.h"
 #include "install/file_replace_win.h"
 #include "install/manifest.h"
+#include "install/replace_temporary.h"
 #include "install/startup_installation.h"
 #include "install_sandbox.h"
 
@@ -198,6 +199,37 @@ TEST_F(SelfUpdaterTest, OnlyOlderFoldersHoldingJustTheExecutableAreRemoved) {
   EXPECT_EQ(SelfUpdater().RemoveVersionFolder(L"7.9.0.0"), 0);  // the rules, not the version, decide here
   EXPECT_EQ(SelfUpdater().RemoveVersionFolder(L"missing"), static_cast<int32_t>(E_FAIL));
   EXPECT_EQ(SelfUpdater().RemoveVersionFolder(L"1.0.0.0"), static_cast<int32_t>(E_FAIL));
+}
+
+// Temporary files of the platform's own naming, as a crash between writing
+// and moving leaves them: removed at start-up where the replace writes them,
+// so that the old version's folder goes too; nothing else is touched.
+TEST_F(SelfUpdaterTest, StartUpRemovesLeftoverTemporariesOnlyWhereTheReplaceWrites) {
+  auto leftoverIn = [](const std::wstring& folder) {
+    wchar_t name[MAX_PATH];
+    EXPECT_NE(::GetTempFileNameW(folder.c_str(), REPLACE_TEMPORARY_PREFIX, 0, name), 0u);
+    return std::wstring(name);
+  };
+  for (const wchar_t* folder : {L"7.7.2.0", L"7.8.0.0", L"logs", L"van7.tmp"})
+    fs::create_directories(Folder() + L"\\" + folder);
+  ASSERT_TRUE(WriteFileBytes(Exe(L"7.7.2.0"), "MZ"));
+  std::vector<std::wstring> removed = {leftoverIn(Folder()), leftoverIn(Folder() + L"\\7.7.2.0"),
+                                       leftoverIn(Folder() + L"\\7.8.0.0"), Folder() + L"\\VANFFFF.TMP"};
+  ASSERT_TRUE(WriteFileBytes(removed.back(), "partial manifest"));
+  std::vector<std::wstring> kept = {Folder() + L"\\logs\\van1.tmp", Folder() + L"\\van12345.tmp",
+                                    Folder() + L"\\notes.tmp", Folder() + L"\\7.8.0.0\\van1.tmp.bak"};
+  for (const std::wstring& path : kept) ASSERT_TRUE(WriteFileBytes(path, "not ours"));
+  ASSERT_TRUE(WriteFileBytes(Folder() + L"\\..\\van2.tmp", "outside"));
+
+  { StartupInstallation startup; }
+
+  for (const std::wstring& path : removed) EXPECT_FALSE(fs::exists(path)) << WideToUtf8(path);
+  for (const std::wstring& path : kept) EXPECT_EQ(ReadFileBytes(path), "not ours") << WideToUtf8(path);
+  EXPECT_TRUE(fs::is_directory(Folder() + L"\\van7.tmp")) << "a folder is not a temporary file";
+  EXPECT_EQ(ReadFileBytes(Folder() + L"\\..\\van2.tmp"), "outside");
+  EXPECT_FALSE(fs::exists(Folder() + L"\\7.7.2.0")) << "the old version's folder goes with its leftover";
+  EXPECT_TRUE(fs::is_directory(Folder() + L"\\7.8.0.0"));
+  EXPECT_EQ(Registration(), Manifest());
 }
 
 TEST_F(SelfUpdaterTest, UnwritableNewExecutableLeavesThePreviousRegistration) {

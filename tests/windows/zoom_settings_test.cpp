@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <optional>
 #include <string>
@@ -20,12 +21,12 @@ class ZoomSettingsTest : public ::testing::Test {
     browser_.Create(HKEY_LOCAL_MACHINE, BROWSER_KEY);
     savedSvcVersion_ = browser_.QueryString(L"svcVersion", 260);
     savedVersion_ = browser_.QueryString(L"Version", 260);
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
+    ::SHDeleteValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
   }
   void TearDown() override {
     Restore(L"svcVersion", savedSvcVersion_);
     Restore(L"Version", savedVersion_);
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
+    ::SHDeleteValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
     OverrideNeedsHostZoomForTesting(std::nullopt);
   }
   void Restore(const wchar_t* name, const std::optional<std::wstring>& value) {

@@ -1,7 +1,7 @@
 // Plays the browser layer's session against the native-messaging host and
 // posts every observation to the test's loopback listener. The test judges;
 // this worker only sends, collects and reports what arrived.
-'use strict';
+import { connect } from './vantolo-helper.js';
 
 const WAIT_MS = 15000;
 
@@ -114,6 +114,64 @@ function longAutoUrlList(minBytes) {
   return list;
 }
 
+// What a settled promise gave, in a form that survives JSON.
+function outcome(promise) {
+  return promise.then((value) => ({ value }), (error) => ({ error: { code: error.code || null, message: String(error.message) } }));
+}
+
+function thrown(f) {
+  try {
+    f();
+    return null;
+  } catch (error) {
+    return { code: error.code || null, message: String(error.message) };
+  }
+}
+
+function within(ms, promise) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve({ timedOut: ms }), ms))]);
+}
+
+// The client module (clients/extension) against the real host.
+async function moduleCases(config, report) {
+  const connected = await outcome(connect({ hostName: config.hostName }));
+  await report('module-connect', { error: connected.error || null });
+  if (connected.error) return;
+  const helper = connected.value;
+
+  const results = await Promise.all([
+    outcome(helper.call('CHECK_VERSION', { hostVersion: config.checkVersions.newer })),
+    outcome(helper.call('PING')),
+    outcome(helper.call('CHECK_VERSION', { hostVersion: config.checkVersions.same })),
+    outcome(helper.call('GET_ENTERPRISE_SETTINGS')),
+  ]);
+  await report('module-calls', { results });
+
+  const timedOut = await outcome(helper.call('SHOW_IE_OPTIONS', {}, 1500));
+  await report('module-timeout', { timedOut, after: await outcome(helper.call('PING')) });
+
+  const refused = await outcome(helper.call('PING', { bad: 1n }));
+  const sendRefused = thrown(() => helper.send('OPTIONS', { options: { width: NaN } }));
+  await report('module-refuses', { refused, sendRefused, after: await outcome(helper.call('PING')) });
+
+  helper.send('OPTIONS', { options: { 'only-auto-urls': true, 'autourl-list': ['*://intranet.example/*'] } });
+  const created = await outcome(helper.call('CREATE'));
+  const id = created.value ? created.value.hostWindowId : 0;
+  const returned = new Promise((resolve) => helper.onNotification(id, 'RETURN_TO_CHROME', resolve));
+  helper.send('NAVIGATE', { hostWindowId: id, url: 'https://www.example.com/' });
+  const notification = await within(15000, returned);
+  const attached = await outcome(helper.call('ATTACH', { hostWindowId: id, tabTitle: 'No Such Tab', innerWidth: 800, innerHeight: 600 }));
+  await report('module-notifications', { created, notification, attached });
+
+  // The runner kills the host while a call waits for a reply that never comes.
+  const pending = outcome(helper.call('SHOW_IE_OPTIONS', {}, 30000));
+  await report('module-kill-host', {});
+  const ended = await within(15000, pending);
+  await report('module-channel-end', { ended, closed: await within(5000, helper.closed), isOpen: helper.isOpen });
+
+  await report('module-missing-host', await outcome(connect({ hostName: 'com.vantolo.no_such_host' }).then(() => 'connected')));
+}
+
 async function run() {
   const config = await loadConfig();
   const report = reporter(config);
@@ -150,6 +208,8 @@ async function run() {
 
     sent = { type: 'PING', _callId: 'one-shot' };
     await report('send-native-message', Object.assign({ sent }, await sendOneShot(config.hostName, sent)));
+
+    await moduleCases(config, report);
   } catch (e) {
     await report('extension-error', { error: String(e && e.stack ? e.stack : e) });
   }

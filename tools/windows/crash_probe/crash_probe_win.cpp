@@ -1,8 +1,9 @@
-// crash_probe [main|window|thread|throw]: installs the host's crash guard,
-// then writes through a null pointer on the main thread ("main"), inside a
-// window procedure called by DispatchMessageW ("window"), or on a second
-// thread ("thread", which the guard does not cover); or throws a C++
-// exception that nothing catches ("throw").
+// crash_probe [main|window|thread|throw|unguarded]: installs the host's
+// crash guard, then writes through a null pointer on the main thread
+// ("main"), inside a window procedure called by DispatchMessageW ("window"),
+// or on a second thread ("thread", which the guard does not cover); or throws
+// a C++ exception that nothing catches ("throw"). "unguarded" writes through
+// null before any guard exists: the code such a fault ends a process with.
 #include <windows.h>
 
 #include <cstring>
@@ -44,8 +45,9 @@ DWORD WINAPI FaultingThread(void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CrashDumpGuard guard;
   const char* mode = argc > 1 ? argv[1] : "main";
+  if (std::strcmp(mode, "unguarded") == 0) Fault();
+  CrashDumpGuard guard;
   if (std::strcmp(mode, "window") == 0) {
     FaultInWindowProcedure();
   } else if (std::strcmp(mode, "throw") == 0) {

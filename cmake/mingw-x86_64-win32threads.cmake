@@ -1,0 +1,5 @@
+# x86_64 Windows with the Windows-threads runtime: the shipped host.
+set(MINGW_TRIPLET x86_64-w64-mingw32)
+set(MINGW_THREADS win32)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

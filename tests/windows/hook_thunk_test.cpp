@@ -1,0 +1,104 @@
+// Hook procedures bound to objects: on 32-bit a generated stub in executable
+// memory, elsewhere a slot table. Either way Windows calls the procedure as
+// a plain __stdcall HOOKPROC and it must reach its own object.
+#include "atl/hook_thunk_win.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tests/windows/stdcall_probe.h"
+
+namespace {
+
+struct Receiver {
+  int id = 0;
+  int calls = 0;
+  int code = -1;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  UINT peekedMessage = 0;  // the message a WH_GETMESSAGE hook saw
+};
+
+LRESULT Record(void* object, int code, WPARAM wParam, LPARAM lParam) {
+  auto* receiver = static_cast<Receiver*>(object);
+  ++receiver->calls;
+  receiver->code = code;
+  receiver->wParam = wParam;
+  receiver->lParam = lParam;
+  return 1000 + receiver->id;
+}
+
+LRESULT RecordMessage(void* object, int code, WPARAM wParam, LPARAM lParam) {
+  auto* receiver = static_cast<Receiver*>(object);
+  if (code == HC_ACTION && lParam != 0) receiver->peekedMessage = reinterpret_cast<const MSG*>(lParam)->message;
+  ++receiver->calls;
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(HookThunk, EachProcedureReachesItsOwnObjectCalledAsWindowsCallsIt) {
+  Receiver first{1}, second{2};
+  CHookThunk firstThunk, secondThunk;
+  ASSERT_TRUE(firstThunk.Init<Record>(&first));
+  ASSERT_TRUE(secondThunk.Init<Record>(&second));
+  ASSERT_NE(firstThunk.Procedure(), secondThunk.Procedure());
+
+  StdcallOutcome outcome = CallStdcall(reinterpret_cast<const void*>(secondThunk.Procedure()), {3, 0x1234, 0x5678});
+  EXPECT_EQ(outcome.stackMoved, 0) << "a hook procedure removes its three arguments";
+  EXPECT_EQ(outcome.result, 1002u);
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_EQ(second.code, 3);
+  EXPECT_EQ(second.wParam, 0x1234u);
+  EXPECT_EQ(second.lParam, 0x5678);
+  EXPECT_EQ(first.calls, 0);
+
+  outcome = CallStdcall(reinterpret_cast<const void*>(firstThunk.Procedure()), {0, 7, 9});
+  EXPECT_EQ(outcome.stackMoved, 0);
+  EXPECT_EQ(outcome.result, 1001u);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 1);
+}
+
+#if defined(__i386__)
+TEST(HookThunk, TheStubLiesInExecutableMemoryAndLoadsItsObject) {
+  Receiver receiver{5};
+  CHookThunk thunk;
+  ASSERT_TRUE(thunk.Init<Record>(&receiver));
+  MEMORY_BASIC_INFORMATION memory = {};
+  ASSERT_NE(::VirtualQuery(reinterpret_cast<void*>(thunk.Procedure()), &memory, sizeof memory), 0u);
+  const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  EXPECT_NE(memory.Protect & executable, 0u) << "protection 0x" << std::hex << memory.Protect;
+  const auto* code = reinterpret_cast<const uint8_t*>(thunk.Procedure());
+  EXPECT_EQ(code[0], 0xB9);  // mov ecx, object
+  EXPECT_EQ(*reinterpret_cast<void* const*>(code + 1), &receiver);
+  EXPECT_EQ(code[5], 0xE9);  // jmp
+}
+#endif
+
+TEST(HookThunk, AThreadHookInstalledWithTheProcedureSeesTheThreadsMessages) {
+  Receiver receiver{3};
+  CHookThunk thunk;
+  ASSERT_TRUE(thunk.Init<RecordMessage>(&receiver));
+  HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, thunk.Procedure(), nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const UINT probe = WM_APP + 77;
+  ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), probe, 1, 2));
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != probe) {
+  }
+  ::UnhookWindowsHookEx(hook);
+  EXPECT_EQ(message.message, probe);
+  EXPECT_GE(receiver.calls, 1);
+  EXPECT_EQ(receiver.peekedMessage, probe);
+}
+
+TEST(HookThunk, AFreedThunkHasNoProcedureAndCanBeBoundAgain) {
+  Receiver receiver{4};
+  CHookThunk thunk;
+  ASSERT_TRUE(thunk.Init<Record>(&receiver));
+  thunk.Free();
+  EXPECT_EQ(thunk.Procedure(), nullptr);
+  ASSERT_TRUE(thunk.Init<Record>(&receiver));
+  EXPECT_EQ(CallStdcall(reinterpret_cast<const void*>(thunk.Procedure()), {0, 0, 0}).result, 1004u);
+}
+
+}  // namespace
