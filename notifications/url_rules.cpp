@@ -16,6 +16,33 @@ const std::wstring JAVASCRIPT_SCHEME = L"javascript:";
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
+// The library reads a repeat count or a back-reference number into a long
+// without an overflow check: more digits than fit are undefined behaviour.
+// Nine digits always fit in a 32-bit long.
+constexpr size_t LONGEST_NUMBER = 9;
+
+size_t DigitsAt(const std::wstring& text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
+  return end - at;
+}
+
+bool HasOverlongNumber(const std::wstring& expression) {
+  for (size_t i = 0; i < expression.size(); ++i) {
+    if (expression[i] == L'\\') {
+      if (DigitsAt(expression, i + 1) > LONGEST_NUMBER) return true;
+      ++i;  // the escaped character is taken literally
+    } else if (expression[i] == L'{') {
+      size_t first = DigitsAt(expression, i + 1);
+      if (first > LONGEST_NUMBER) return true;
+      size_t comma = i + 1 + first;
+      if (comma < expression.size() && expression[comma] == L',' && DigitsAt(expression, comma + 1) > LONGEST_NUMBER)
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::wstring PatternExpression(const std::wstring& pattern) {
@@ -33,7 +60,7 @@ bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& express
   // expressions. The automaton matcher has neither, but cannot run
   // back-references; an expression that needs them matches nothing, as an
   // invalid one does.
-  if (expression.size() > LONGEST_EXPRESSION) return false;
+  if (expression.size() > LONGEST_EXPRESSION || HasOverlongNumber(expression)) return false;
   try {
     std::wregex automaton(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
     return std::regex_match(url, automaton);

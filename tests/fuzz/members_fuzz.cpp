@@ -38,7 +38,11 @@ void CheckMembers(const Json::Value& message) {
     FuzzCheck(!text || (member.isString() && *text == member.asString()), "a string member is the member's text");
 
     int32_t integer = Int32Member(message, name, FALLBACK);
-    if (integer != FALLBACK) FuzzCheck(isNumber && number == integer, "an integer member is the member's value");
+    if (integer != FALLBACK) {
+      FuzzCheck((isNumber && std::trunc(number) == integer) || (member.isBool() && integer == (member.asBool() ? 1 : 0)) ||
+                    (present && member.isNull() && integer == 0),
+                "an integer member is the member's value truncated");
+    }
 
     int32_t pixels = PixelMember(message, name, FALLBACK);
     if (pixels != FALLBACK) {

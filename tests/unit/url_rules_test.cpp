@@ -111,6 +111,19 @@ TEST(UrlRules, BackReferencesNeverStallTheWindowThread) {
   EXPECT_FALSE(ExpressionMatchesWhole(std::wstring(40, L'a'), L"(a*)*\\1b"));
 }
 
+// Found by fuzzing: the library reads repeat counts and back-reference
+// numbers with signed overflow; such an expression matches nothing, while
+// long digit runs that are plain text still match.
+TEST(UrlRules, CountsTooLongToReadMatchNothing) {
+  const std::wstring many(12, L'a');
+  EXPECT_FALSE(ExpressionMatchesWhole(many, L"a{99999999999999999999}"));
+  EXPECT_FALSE(ExpressionMatchesWhole(many, L"a{1,55555555555555555555}"));
+  EXPECT_FALSE(ExpressionMatchesWhole(many, L"(a)\\12345678901234567890"));
+  EXPECT_TRUE(ExpressionMatchesWhole(many, L"a{000000012}"));
+  EXPECT_TRUE(ExpressionMatchesWhole(L"http://x/12345678901234567890", L"http://x/12345678901234567890"));
+  EXPECT_TRUE(ExpressionMatchesWhole(L"{12345678901234567890}", L"\\{12345678901234567890\\}"));
+}
+
 TEST(Utf8Text, WidensWellFormedAndReplacesBrokenSequences) {
   EXPECT_EQ(WidenUtf8("a\xC3\xBC"), L"a\u00fc");
   EXPECT_EQ(WidenUtf8("\xE2\x82\xAC"), L"\u20ac");
