@@ -211,7 +211,7 @@ TEST_F(HostObjectConvention, DocumentUiHandler) {
                   {"ResizeBorder", 11, Words({Word(&rect_), 0, TRUE}), S_OK},
                   {"TranslateAccelerator", 12, Words({Word(&message_), Word(&IID_NULL), 0}), S_FALSE},
                   {"GetOptionKeyPath", 13, Words({Word(&out_), 0}), S_FALSE},
-                  {"GetDropTarget", 14, Words({0, Word(&out_)}), E_NOTIMPL},
+                  {"GetDropTarget", 14, Words({0, Word(&out_)}), S_FALSE},
                   {"GetExternal", 15, Words({Word(&out_)}), S_FALSE},
                   {"TranslateUrl", 16, Words({0, Word(L"http://a/"), Word(&out_)}), S_FALSE},
                   {"FilterDataObject", 17, Words({0, Word(&out_)}), S_FALSE},
