@@ -68,17 +68,14 @@ void CNativeMessagingHelper::ProcessText(std::string text) {
   // parts of the message.
   std::string().swap(text);
   // Nothing a message carries may end the host: an error while handling it is
-  // reported and the channel goes on.
-  std::string failure;
-  {
-    CurrentMessageScope scope(currentMessage, root);
-    try {
-      HandleMessage(root);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
+  // reported and the channel goes on. The report answers the call, so that the
+  // extension's pending call ends instead of waiting for a reply.
+  CurrentMessageScope scope(currentMessage, root);
+  try {
+    HandleMessage(root);
+  } catch (const std::exception& error) {
+    Send(DebugLogMessage(std::string("Message not handled: ") + error.what()), true);
   }
-  if (!failure.empty()) SendDebugLog("Message not handled: " + failure);
 }
 
 void CNativeMessagingHelper::HandleMessage(const Json::Value&) {}

@@ -153,7 +153,7 @@ TEST_F(EnvelopeTest, AnErrorWhileHandlingIsContainedToThatMessage) {
   EXPECT_EQ(helper.currentMessage, nullptr);
   ASSERT_EQ(out.frames.size(), 1u);
   EXPECT_EQ(out.Parsed(0)["type"], "DEBUG_LOG");
-  EXPECT_FALSE(out.Parsed(0).isMember("_responseId"));
+  EXPECT_EQ(out.Parsed(0)["_responseId"], 1) << "the report answers the call";
   helper.ProcessText(R"({"type":"GOOD"})");
   ASSERT_EQ(out.frames.size(), 2u);
   EXPECT_EQ(out.Parsed(1)["type"], "OK");
