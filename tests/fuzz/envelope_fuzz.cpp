@@ -1,7 +1,8 @@
 // The envelope over any received body: every frame written is within
 // Chrome's limit and is one JSON object with a string "type"; replies made
-// while handling carry the call's "_callId" as "_responseId", reports about
-// the channel never do; nothing escapes ProcessText.
+// while handling (a report that the handling failed too) carry the call's
+// "_callId" as "_responseId", reports about the channel never do; nothing
+// escapes ProcessText.
 #include <json/json.h>
 
 #include <memory>
@@ -114,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(frame.size() <= MAX_OUTGOING_FRAME, "no frame over 1 MiB");
     Json::Value sent = ParseStrict(frame);
     FuzzCheck(sent.isObject() && sent["type"].isString(), "an object with a string type");
-    bool isReport = sent["type"].asString() == "DEBUG_LOG";
-    if (isReport || !hasCallId) {
+    // Inside a call every frame answers it, a report that its handling failed
+    // too; a body that is not JSON is no call (checked below).
+    if (!hasCallId) {
       FuzzCheck(!sent.isMember("_responseId"), "no _responseId outside a call");
     } else {
       FuzzCheck(sent.isMember("_responseId"), "a reply carries _responseId");
