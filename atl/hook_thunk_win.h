@@ -4,9 +4,10 @@
 // Binds a hook procedure to one object, so that several objects on a thread
 // each receive exactly the calls of their own hook.
 //
-// 32-bit: a 10-byte executable stub loads the object into ECX and jumps to a
-// thiscall entry. 64-bit: a fixed table of hook procedures, one per slot,
-// each calling the object bound to its slot; nothing executable is generated.
+// A small stub in executable memory puts the object in front of the hook's
+// arguments and jumps to the handler: on 32-bit it loads the object into ECX
+// for a thiscall entry, on 64-bit it shifts the register arguments. There is
+// no limit on the number of bound objects but memory.
 class CHookThunk {
  public:
   using Handler = LRESULT (*)(void* object, int code, WPARAM wParam, LPARAM lParam);
@@ -17,14 +18,14 @@ class CHookThunk {
   CHookThunk& operator=(const CHookThunk&) = delete;
 
   // Binds `object` to `H`. False (with the thread's last error) when no stub
-  // or slot is available.
+  // can be allocated.
   template <Handler H>
   bool Init(void* object) {
     Free();
 #if defined(_M_IX86) || defined(__i386__)
     return InitStub(object, reinterpret_cast<void*>(&ThiscallEntry<H>));
 #else
-    return InitSlot(object, H);
+    return InitStub(object, reinterpret_cast<void*>(H));
 #endif
   }
   // The procedure to hand to SetWindowsHookEx; null when not bound.
@@ -37,10 +38,8 @@ class CHookThunk {
   static LRESULT __attribute__((thiscall)) ThiscallEntry(void* object, int code, WPARAM wParam, LPARAM lParam) {
     return H(object, code, wParam, lParam);
   }
-  bool InitStub(void* object, void* target);
-#else
-  bool InitSlot(void* object, Handler handler);
-  int slot_ = -1;
 #endif
+  bool InitStub(void* object, void* target);
+
   HOOKPROC procedure_ = nullptr;
 };

@@ -23,6 +23,24 @@ TEST_F(TabsE2eTest, CreateAnswersWithIncreasingIds) {
   EXPECT_EQ(replies[0]["hostWindowId"], 3);
 }
 
+// Tabs stay for the whole session, each with its own control and keyboard
+// hook: a long session's worth of them is made, and the last one works.
+TEST_F(TabsE2eTest, SeveralHundredTabsAreAllMadeAndTheLastOneWorks) {
+  const int count = 300;
+  for (int id = 1; id <= count; ++id) {
+    std::vector<Json::Value> replies = Exchange(R"({"type":"CREATE"})");
+    ASSERT_EQ(replies.size(), 1u) << "CREATE " << id;
+    ASSERT_EQ(replies[0]["type"], "CREATE_SUCCESS") << "CREATE " << id;
+    ASSERT_EQ(replies[0]["hostWindowId"], id);
+  }
+  EXPECT_TRUE(Exchange(R"({"type":"OPTIONS","options":{"only-auto-urls":true,"autourl-list":["*.intranet.test/*"]}})")
+                  .empty());
+  std::vector<Json::Value> replies = Exchange(R"({"type":"NAVIGATE","hostWindowId":300,"url":"http://www.example.test/"})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["type"], "RETURN_TO_CHROME");
+  EXPECT_EQ(replies[0]["hostWindowId"], count);
+}
+
 TEST_F(TabsE2eTest, TabMessagesWithoutAReplyStaySilent) {
   ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
   const char* silent[] = {

@@ -1,10 +1,13 @@
-// Hook procedures bound to objects: on 32-bit a generated stub in executable
-// memory, elsewhere a slot table. Either way Windows calls the procedure as
-// a plain __stdcall HOOKPROC and it must reach its own object.
+// Hook procedures bound to objects through generated stubs in executable
+// memory. Windows calls the procedure as a plain __stdcall HOOKPROC and it
+// must reach its own object.
 #include "atl/hook_thunk_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <cstring>
+#include <vector>
 
 #include "tests/windows/stdcall_probe.h"
 
@@ -58,7 +61,6 @@ TEST(HookThunk, EachProcedureReachesItsOwnObjectCalledAsWindowsCallsIt) {
   EXPECT_EQ(second.calls, 1);
 }
 
-#if defined(__i386__)
 TEST(HookThunk, TheStubLiesInExecutableMemoryAndLoadsItsObject) {
   Receiver receiver{5};
   CHookThunk thunk;
@@ -68,11 +70,37 @@ TEST(HookThunk, TheStubLiesInExecutableMemoryAndLoadsItsObject) {
   const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
   EXPECT_NE(memory.Protect & executable, 0u) << "protection 0x" << std::hex << memory.Protect;
   const auto* code = reinterpret_cast<const uint8_t*>(thunk.Procedure());
+#if defined(__i386__)
   EXPECT_EQ(code[0], 0xB9);  // mov ecx, object
   EXPECT_EQ(*reinterpret_cast<void* const*>(code + 1), &receiver);
   EXPECT_EQ(code[5], 0xE9);  // jmp
-}
+#else
+  EXPECT_EQ(code[9], 0x48);  // mov rcx, object
+  EXPECT_EQ(code[10], 0xB9);
+  void* loaded = nullptr;
+  std::memcpy(&loaded, code + 11, sizeof loaded);
+  EXPECT_EQ(loaded, &receiver);
 #endif
+}
+
+// A browser window per tab, and tabs are kept for the whole session: no
+// fixed table may run out.
+TEST(HookThunk, ThousandsOfBoundThunksEachReachTheirOwnObject) {
+  const int count = 3000;
+  std::vector<Receiver> receivers(count);
+  std::vector<CHookThunk> thunks(count);
+  for (int i = 0; i < count; ++i) {
+    receivers[i].id = i;
+    ASSERT_TRUE(thunks[i].Init<Record>(&receivers[i])) << "thunk " << i;
+  }
+  for (int i = count - 1; i >= 0; i -= 7) {
+    StdcallOutcome outcome = CallStdcall(reinterpret_cast<const void*>(thunks[i].Procedure()), {0, WPARAM(i), 0});
+    ASSERT_EQ(outcome.stackMoved, 0);
+    ASSERT_EQ(outcome.result, 1000u + i);
+    ASSERT_EQ(receivers[i].calls, 1);
+    ASSERT_EQ(receivers[i].wParam, WPARAM(i));
+  }
+}
 
 TEST(HookThunk, AThreadHookInstalledWithTheProcedureSeesTheThreadsMessages) {
   Receiver receiver{3};
