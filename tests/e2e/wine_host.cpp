@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "json_text.h"
+
 namespace {
 
 std::string ShellQuote(const std::string& text) {
@@ -100,11 +102,7 @@ Json::Value ParseJson(const std::string& text) {
   return value;
 }
 
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  return Json::writeString(writer, value);
-}
+std::string Compact(const Json::Value& value) { return CompactJson(value); }
 
 bool ReadMessage(HostProcess& host, Json::Value& message, std::chrono::milliseconds timeout) {
   std::string body;

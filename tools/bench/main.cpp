@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "json_text.h"
 #include "process_memory.h"
 
 namespace {
@@ -82,15 +83,6 @@ std::string ExeOf(const std::vector<std::string>& command) {
   return exe;
 }
 
-Json::Value ParseJson(const std::string& body) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (!reader->parse(body.data(), body.data() + body.size(), &value, &errors)) return Json::Value();
-  return value;
-}
-
 std::string ReadFrameOrThrow(HostProcess& process, const Target& target, milliseconds timeout, const char* waitingFor) {
   std::string body;
   switch (process.ReadFrame(body, timeout)) {
@@ -106,7 +98,7 @@ std::string ReadFrameOrThrow(HostProcess& process, const Target& target, millise
 }
 
 void ExpectReady(const Target& target, const std::string& first) {
-  if (ParseJson(first)["type"] != "READY")
+  if (JsonOrNull(first)["type"] != "READY")
     throw std::runtime_error(target.label + ": first frame is not READY: " + first.substr(0, 200));
 }
 
@@ -158,7 +150,7 @@ std::string PingBody(long long id) { return "{\"type\":\"PING\",\"_callId\":" + 
 
 // Both kinds of reply are parsed, so the client does the same work for each.
 void CheckReply(const Target& target, const std::string& body, long long id) {
-  Json::Value reply = ParseJson(body);
+  Json::Value reply = JsonOrNull(body);
   bool good = target.echoes ? reply["type"] == "PING" && reply["_callId"] == Json::Int64(id)
                             : reply["type"] == "PONG" && reply["_responseId"] == Json::Int64(id);
   if (!good)
@@ -314,7 +306,7 @@ Json::Value Call(HostProcess& process, const Target& target, Json::Value message
   builder["indentation"] = "";
   if (!process.Send(Json::writeString(builder, message))) throw std::runtime_error(target.label + ": input closed");
   for (;;) {
-    Json::Value reply = ParseJson(ReadFrameOrThrow(process, target, REPLY_TIMEOUT, "a reply to a tab command"));
+    Json::Value reply = JsonOrNull(ReadFrameOrThrow(process, target, REPLY_TIMEOUT, "a reply to a tab command"));
     if (reply["_responseId"] == Json::Int64(id)) return reply;
   }
 }

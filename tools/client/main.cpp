@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "json_text.h"
 
 namespace {
 
@@ -54,14 +55,8 @@ bool HexToBytes(const std::string& hex, std::string& out) {
 std::string Decoded(const std::string& body, bool verbatim) {
   if (verbatim) return body;
   Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(body.data(), body.data() + body.size(), &value, &errors)) return body + "   (not JSON)";
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, value);
+  if (!ParseJsonText(body, value)) return body + "   (not JSON)";
+  return CompactJson(value, true);
 }
 
 void Print(const char* direction, const std::string& text) {

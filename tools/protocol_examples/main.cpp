@@ -33,6 +33,7 @@
 
 #include "example_page.h"
 #include "host_process.h"
+#include "json_text.h"
 
 namespace {
 
@@ -64,20 +65,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-bool ParseJson(const std::string& text, Json::Value& value) {
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-}
-
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, value);
 }
 
 std::string Hex(const std::string& bytes) {
@@ -113,7 +100,7 @@ void ShowFrame(const std::string& body, bool raw, std::vector<std::string>& bloc
     return;
   }
   Json::Value value;
-  block.push_back("<- " + FoldRuns(ParseJson(body, value) ? Compact(value) : body + "   (not JSON)"));
+  block.push_back("<- " + FoldRuns(ParseJsonText(body, value) ? CompactJson(value, true) : body + "   (not JSON)"));
 }
 
 class ExampleRun {
@@ -186,7 +173,7 @@ class ExampleRun {
 
   static bool IsSyncPong(const std::string& body, const std::string& syncId) {
     Json::Value value;
-    return ParseJson(body, value) && value.isObject() && value["type"] == "PONG" && value["_responseId"] == syncId;
+    return ParseJsonText(body, value) && value.isObject() && value["type"] == "PONG" && value["_responseId"] == syncId;
   }
 
   // The host closed the channel itself: what it ended with.

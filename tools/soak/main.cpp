@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "json_text.h"
 #include "process_memory.h"
 
 namespace {
@@ -50,21 +51,6 @@ struct Sample {
   // -1: not available.
   std::map<std::string, double> counters;
 };
-
-Json::Value Parse(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return Json::Value();
-  return value;
-}
-
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
 
 std::string WindowTitle(int index) { return "Soak " + std::to_string(index) + " - Google Chrome"; }
 
@@ -100,7 +86,7 @@ class Walk {
     chrome_ = std::make_unique<FakeChromeProcess>(settings_);
     host_ = std::make_unique<HostProcess>(std::vector<std::string>{settings_.wine, settings_.host});
     std::string first;
-    if (host_->ReadFrame(first, REPLY_TIMEOUT) != HostProcess::ReadStatus::Frame || Parse(first)["type"] != "READY")
+    if (host_->ReadFrame(first, REPLY_TIMEOUT) != HostProcess::ReadStatus::Frame || JsonOrNull(first)["type"] != "READY")
       throw std::runtime_error("the host did not send READY");
     if (!IsWindowsProcessOf(host_->Pid(), "vantolohelper.exe"))
       std::printf("note: PID %d is not the host itself; resident memory is Wine's loader\n", host_->Pid());
@@ -123,7 +109,7 @@ class Walk {
 
     host_->CloseInput();
     std::string rest;
-    while (host_->ReadFrame(rest, milliseconds(20000)) == HostProcess::ReadStatus::Frame) Count(Parse(rest));
+    while (host_->ReadFrame(rest, milliseconds(20000)) == HostProcess::ReadStatus::Frame) Count(JsonOrNull(rest));
     std::optional<int> exitCode = host_->Wait(milliseconds(30000));
     if (!exitCode) host_->Kill();
     chrome_.reset();
@@ -148,7 +134,7 @@ class Walk {
 
   void Send(Json::Value message) {
     message["_callId"] = "walk" + std::to_string(++calls_);
-    if (!host_->Send(Compact(message))) throw std::runtime_error("the host's input closed");
+    if (!host_->Send(CompactJson(message))) throw std::runtime_error("the host's input closed");
     ++messages_;
     ++sentByType_[message["type"].asString()];
   }
@@ -164,7 +150,7 @@ class Walk {
       auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
       switch (host_->ReadFrame(body, std::max(left, milliseconds(1)))) {
         case HostProcess::ReadStatus::Frame: {
-          Json::Value message = Parse(body);
+          Json::Value message = JsonOrNull(body);
           Count(message);
           if (done(message)) return true;
           break;
