@@ -47,10 +47,11 @@ class EchoingHelper : public CNativeMessagingHelper {
   bool handled = false;
 };
 
-Json::Value ParseStrict(const std::string& text) {
+Json::Value ParseStrict(const std::string& text, bool duplicateNamesAllowed = false) {
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   builder.settings_["allowSpecialFloats"] = true;  // the writer's own spelling of huge numbers
+  builder.settings_["rejectDupKeys"] = !duplicateNamesAllowed;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
@@ -59,7 +60,9 @@ Json::Value ParseStrict(const std::string& text) {
 }
 
 // JsonCpp's writer decodes UTF-8 without checking continuation bytes, so a
-// body that is not UTF-8 comes back altered (still JSON). Chrome sends UTF-8.
+// body that is not UTF-8 comes back altered (still JSON, but two member names
+// may come out as one: "a\xb8" and "a\xef\xbf\xbd" are both written "a\ufffd").
+// Chrome sends UTF-8.
 bool IsUtf8(const std::string& text) {
   size_t i = 0;
   while (i < text.size()) {
@@ -111,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (isJson && HasNulInMemberName(parsed)) return 0;
   bool hasCallId = isJson && parsed.isObject() && parsed.isMember("_callId");
+  bool utf8 = IsUtf8(body);
   for (const std::string& frame : writer.frames) {
     FuzzCheck(frame.size() <= MAX_OUTGOING_FRAME, "no frame over 1 MiB");
-    Json::Value sent = ParseStrict(frame);
+    Json::Value sent = ParseStrict(frame, !utf8);
     FuzzCheck(sent.isObject() && sent["type"].isString(), "an object with a string type");
     // Inside a call every frame answers it, a report that its handling failed
     // too; a body that is not JSON is no call (checked below).
@@ -134,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string prefix = "Invalid JSON received: ";
     std::string text = report["text"].asString();
     FuzzCheck(text.compare(0, prefix.size(), prefix) == 0, "the report's text");
-    if (body.size() <= 128 * 1024 && IsUtf8(body)) FuzzCheck(text == prefix + body, "a short body is echoed whole");
+    if (body.size() <= 128 * 1024 && utf8) FuzzCheck(text == prefix + body, "a short body is echoed whole");
   }
   return 0;
 }

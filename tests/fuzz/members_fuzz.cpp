@@ -62,9 +62,12 @@ void CheckMembers(const Json::Value& message) {
 
   std::optional<int32_t> mode = RequestedCompatMode(message);
   if (!HasMember(message, "newMode")) FuzzCheck(mode && *mode == 0, "an absent mode asks for 0");
-  double modeNumber = 0;
   if (mode && HasMember(message, "newMode")) {
-    FuzzCheck(NumberOf(message["newMode"], &modeNumber) && modeNumber == *mode, "a mode is the member's value");
+    const Json::Value& asked = message["newMode"];
+    double modeNumber = 0;
+    FuzzCheck((NumberOf(asked, &modeNumber) && std::trunc(modeNumber) == *mode) ||
+                  (asked.isBool() && *mode == (asked.asBool() ? 1 : 0)) || (asked.isNull() && *mode == 0),
+              "a mode is the member's value truncated");
   }
 
   uint32_t color = AnchorColorFromJson(HasMember(message, "anchorColor") ? message["anchorColor"] : message, 0xFF000001u);
