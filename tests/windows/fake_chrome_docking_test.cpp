@@ -67,12 +67,19 @@ TEST(FakeChromeDocking, AnchorInTheOtherProcessWindowAlignsTheTop) {
   EXPECT_EQ(Field(docked[0], "y"), 91);
   EXPECT_EQ(Field(docked[0], "height"), height);
 
-  // Moved by the other process: found again by a later placement.
+  // Moved by the other process: found again by a later placement. The other
+  // process's pixels reach the screen when its loop goes idle, after it has
+  // answered, so a few placements may still see the old row.
   ASSERT_EQ(chrome.Command("anchor 0 80").back(), "ok");
-  host.placement.UpdatePlacement(host.hwnd, 600, height);
-  docked = chrome.Report();
-  ASSERT_EQ(docked.size(), 1u);
-  EXPECT_EQ(Field(docked[0], "y"), 81);
+  long long top = -1;
+  for (int attempt = 0; attempt < 40 && top != 81; ++attempt) {
+    if (attempt > 0) ::Sleep(50);
+    host.placement.UpdatePlacement(host.hwnd, 600, height);
+    docked = chrome.Report();
+    ASSERT_EQ(docked.size(), 1u);
+    top = Field(docked[0], "y");
+  }
+  EXPECT_EQ(top, 81);
 }
 
 TEST(FakeChromeDocking, OutcomesWithoutAMatch) {
