@@ -302,9 +302,7 @@ struct TabFigures {
 // Sends `message` as call `id` and reads up to the reply to it.
 Json::Value Call(HostProcess& process, const Target& target, Json::Value message, long long id) {
   message["_callId"] = Json::Int64(id);
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  if (!process.Send(Json::writeString(builder, message))) throw std::runtime_error(target.label + ": input closed");
+  if (!process.Send(CompactJson(message))) throw std::runtime_error(target.label + ": input closed");
   for (;;) {
     Json::Value reply = JsonOrNull(ReadFrameOrThrow(process, target, REPLY_TIMEOUT, "a reply to a tab command"));
     if (reply["_responseId"] == Json::Int64(id)) return reply;
