@@ -13,28 +13,33 @@ HANDLE StubHeap() {
   return heap;
 }
 
+// The stub of this build's width, for a stub placed at `stub` (the 32-bit
+// jump is relative to it).
+#if defined(_M_IX86) || defined(__i386__)
+constexpr std::size_t STUB_SIZE = HOOK_STUB_SIZE;
+HookStubBytes StubBytes(void* object, void* stub, void* target) {
+  return BuildHookStub(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object)),
+                       static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(stub)),
+                       static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(target)));
+}
+#else
+constexpr std::size_t STUB_SIZE = HOOK_STUB64_SIZE;
+HookStub64Bytes StubBytes(void* object, void*, void* target) {
+  return BuildHookStub64(reinterpret_cast<std::uintptr_t>(object), reinterpret_cast<std::uintptr_t>(target));
+}
+#endif
+
 }  // namespace
 
 bool CHookThunk::InitStub(void* object, void* target) {
   HANDLE heap = StubHeap();
   if (heap == nullptr) return false;
-#if defined(_M_IX86) || defined(__i386__)
-  const std::size_t size = HOOK_STUB_SIZE;
-#else
-  const std::size_t size = HOOK_STUB64_SIZE;
-#endif
-  void* stub = ::HeapAlloc(heap, 0, size);
+  void* stub = ::HeapAlloc(heap, 0, STUB_SIZE);
   if (stub == nullptr) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-#if defined(_M_IX86) || defined(__i386__)
-  HookStubBytes bytes = BuildHookStub(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object)),
-                                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(stub)),
-                                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(target)));
-#else
-  HookStub64Bytes bytes = BuildHookStub64(reinterpret_cast<std::uintptr_t>(object), reinterpret_cast<std::uintptr_t>(target));
-#endif
+  const auto bytes = StubBytes(object, stub, target);
   std::memcpy(stub, bytes.data(), bytes.size());
   ::FlushInstructionCache(::GetCurrentProcess(), stub, bytes.size());
   procedure_ = reinterpret_cast<HOOKPROC>(stub);
