@@ -57,3 +57,7 @@ if(SOAK_SOURCES)
   target_include_directories(vantolo-soak PRIVATE ${CMAKE_SOURCE_DIR}/tools/bench)
   target_link_libraries(vantolo-soak nmclient)
 endif()
+
+# The URL rules' decision times over a corpus of hostile patterns (scripts/bench).
+add_executable(vantolo-url-bench ${CMAKE_SOURCE_DIR}/tools/url_bench/main.cpp)
+target_link_libraries(vantolo-url-bench vantolo_core)

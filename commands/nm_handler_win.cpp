@@ -84,6 +84,13 @@ Json::Value CNMHandler::GetOption(const char* name, const Json::Value& defaultVa
 
 void CNMHandler::StoreOptions(const Json::Value& value) {
   DepSwitches switches = options_.Store(value);
+  urlRules_ = UrlRulesOf(options_);
+  for (const std::string& report : UnusedPatternReports(urlRules_.Unused())) {
+    Json::Value message(Json::objectValue);
+    message["type"] = "DEBUG_LOG";
+    message["text"] = report;
+    SendJson(message);
+  }
   ApplyDepPolicy(switches.enableDep, switches.enableAtlDep);
 }
 

@@ -33,7 +33,7 @@ class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
   // ITabOwner
   bool SendJson(const Json::Value& message) override { return CNativeMessagingHelper::SendJson(message); }
   Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override;
-  const Options& StoredOptions() const override { return options_; }
+  UrlRules& StoredUrlRules() override { return urlRules_; }
   uint32_t AnchorColor() const override { return anchorColor_; }
   HWND ParkingWindow() const override { return mainWindow_; }
   HRESULT CreatePopupTab(CTab** outTab, int32_t* outId) override;
@@ -57,6 +57,7 @@ class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
   StdioChannel channel_;
   HWND mainWindow_;
   Options options_;
+  UrlRules urlRules_;
   uint32_t anchorColor_ = INITIAL_ANCHOR_COLOR;
   // Declared last: tabs go first, while the channel they send through is
   // still there.

@@ -1,6 +1,9 @@
 #include "commands/options.h"
 
+#include <cstring>
+
 #include "channel/message_members.h"
+
 
 DepSwitches Options::Store(const Json::Value& value) {
   // Not a ?: between the reference and a temporary, which would copy a
@@ -23,6 +26,14 @@ Json::Value Options::Get(const char* name, const Json::Value& defaultValue) cons
   return defaultValue;
 }
 
+const Json::Value& Options::Member(const char* name) const {
+  if (options_.isObject()) {
+    const Json::Value* found = options_.find(name, name + std::strlen(name));
+    if (found != nullptr) return *found;
+  }
+  return Json::Value::nullSingleton();
+}
+
 bool OptionIsOn(const Json::Value& value) {
   switch (value.type()) {
     case Json::booleanValue:
@@ -39,4 +50,20 @@ bool OptionIsOn(const Json::Value& value) {
     default:
       return false;
   }
+}
+
+UrlRules UrlRulesOf(const Options& options) {
+  return UrlRules(OptionIsOn(options.Get("only-auto-urls", false)), options.Member("autourl-list"),
+                  options.Member("exclusion-list"));
+}
+
+std::vector<std::string> UnusedPatternReports(const UnusedPatterns& unused) {
+  std::vector<std::string> reports;
+  for (const UnusedPattern& named : unused.Named()) {
+    reports.push_back("Pattern of " + named.list + " not used, " + named.reason + ": " + named.pattern);
+  }
+  if (unused.Count() > unused.Named().size()) {
+    reports.push_back(std::to_string(unused.Count() - unused.Named().size()) + " more patterns not used");
+  }
+  return reports;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "commands/options.h"
+#include "notifications/url_rules.h"
 #include "tabs/anchor_color.h"
 
 class CHostWindow;
@@ -16,7 +16,8 @@ class CHostWindow;
 class IHostWindowTab : public IAnchorColorSource {
  public:
   virtual bool SendTabMessage(const Json::Value& message) = 0;
-  virtual const Options& StoredOptions() const = 0;
+  // The URL rules of the last options, compiled when they were stored.
+  virtual UrlRules& StoredUrlRules() = 0;
   virtual Json::Value GetOption(const char* name, const Json::Value& defaultValue) const = 0;
   // A new registered popup tab: its host window and id. On failure the window
   // is null. Sends nothing: the caller tells the extension.

@@ -39,7 +39,7 @@ void CHostWindow::Notify(const Json::Value& message) {
 }
 
 bool CHostWindow::ReturnsToChrome(const std::wstring& url) const {
-  return tab != nullptr && ShouldReturnToChrome(url, tab->StoredOptions());
+  return tab != nullptr && tab->StoredUrlRules().ShouldReturnToChrome(url);
 }
 
 uint32_t CHostWindow::AnchorColor() const { return tab != nullptr ? tab->AnchorColor() : INITIAL_ANCHOR_COLOR; }

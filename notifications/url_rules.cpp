@@ -1,46 +1,20 @@
 #include "notifications/url_rules.h"
 
-#include <regex>
-
 #include "atl/text.h"
+#include "notifications/url_automaton.h"
 
 namespace {
-
-// Compiling an expression recurses once per item and per group, so a very
-// long one from the options would overflow the window thread's stack. This
-// leaves room for a pattern of any URL a browser takes.
-constexpr size_t LONGEST_EXPRESSION = 4096;
 
 const std::wstring EXPRESSION_PREFIX = L"r/";
 const std::wstring JAVASCRIPT_SCHEME = L"javascript:";
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
-// The library reads a repeat count or a back-reference number into a long
-// without an overflow check: more digits than fit are undefined behaviour.
-// Nine digits always fit in a 32-bit long.
-constexpr size_t LONGEST_NUMBER = 9;
-
-size_t DigitsAt(const std::wstring& text, size_t at) {
-  size_t end = at;
-  while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
-  return end - at;
-}
-
-bool HasOverlongNumber(const std::wstring& expression) {
-  for (size_t i = 0; i < expression.size(); ++i) {
-    if (expression[i] == L'\\') {
-      if (DigitsAt(expression, i + 1) > LONGEST_NUMBER) return true;
-      ++i;  // the escaped character is taken literally
-    } else if (expression[i] == L'{') {
-      size_t first = DigitsAt(expression, i + 1);
-      if (first > LONGEST_NUMBER) return true;
-      size_t comma = i + 1 + first;
-      if (comma < expression.size() && expression[comma] == L',' && DigitsAt(expression, comma + 1) > LONGEST_NUMBER)
-        return true;
-    }
-  }
-  return false;
+std::string CutPattern(const std::string& pattern) {
+  if (pattern.size() <= UnusedPatterns::LONGEST_NAMED_PATTERN) return pattern;
+  size_t end = UnusedPatterns::LONGEST_NAMED_PATTERN;
+  while (end > 0 && (static_cast<unsigned char>(pattern[end]) & 0xC0) == 0x80) --end;
+  return pattern.substr(0, end) + "... (" + std::to_string(pattern.size()) + " bytes)";
 }
 
 }  // namespace
@@ -54,34 +28,66 @@ std::wstring PatternExpression(const std::wstring& pattern) {
   return expression;
 }
 
-bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& expression) {
-  // The library's default matcher backtracks: one stack frame per character
-  // (a long data: URL would overflow the stack) and exponential time on some
-  // expressions. The automaton matcher has neither, but cannot run
-  // back-references; an expression that needs them matches nothing, as an
-  // invalid one does.
-  if (expression.size() > LONGEST_EXPRESSION || HasOverlongNumber(expression)) return false;
-  try {
-    std::wregex automaton(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
-    return std::regex_match(url, automaton);
-  } catch (const std::regex_error&) {
-    return false;
-  }
+void UnusedPatterns::Add(const char* list, const std::string& pattern, const char* reason) {
+  if (named_.size() < MOST_NAMED) named_.push_back({list, CutPattern(pattern), reason});
+  ++count_;
 }
 
-bool UrlMatchesList(const std::wstring& url, const Options& options, const char* listName) {
-  Json::Value list = options.Get(listName, Json::Value());
-  if (!list.isArray()) return false;
-  for (const Json::Value& element : list) {
-    if (!element.isString()) continue;
-    if (ExpressionMatchesWhole(url, PatternExpression(WidenUtf8(element.asString())))) return true;
+UrlPatternList::UrlPatternList() : automaton_(std::make_unique<UrlAutomaton>(UrlProgram())) {}
+
+UrlPatternList::UrlPatternList(const Json::Value& list, const char* listName, UnusedPatterns& unused) {
+  UrlProgram program;
+  if (list.isArray()) {
+    for (const Json::Value& element : list) {
+      if (!element.isString()) continue;
+      const std::string& pattern = element.asString();
+      size_t room = MOST_INSTRUCTIONS_PER_LIST - program.Instructions().size();
+      const char* reason = nullptr;
+      if (room < LEAST_ROOM) {
+        reason = "the patterns before it fill the list's automaton";
+      } else if (pattern.size() > LONGEST_PATTERN) {
+        reason = "longer than 65536 bytes";
+      } else {
+        ExpressionFault fault =
+            program.Append(PatternExpression(WidenUtf8(pattern)), std::min(room, MOST_INSTRUCTIONS_PER_PATTERN));
+        if (fault == ExpressionFault::TooLarge && room < MOST_INSTRUCTIONS_PER_PATTERN) {
+          reason = "the patterns before it fill the list's automaton";
+        } else if (fault != ExpressionFault::None) {
+          reason = DescribeFault(fault);
+        }
+      }
+      if (reason != nullptr) unused.Add(listName, pattern, reason);
+    }
   }
-  return false;
+  automaton_ = std::make_unique<UrlAutomaton>(std::move(program));
 }
 
-bool ShouldReturnToChrome(const std::wstring& url, const Options& options) {
+UrlPatternList::UrlPatternList(UrlPatternList&&) noexcept = default;
+UrlPatternList& UrlPatternList::operator=(UrlPatternList&&) noexcept = default;
+UrlPatternList::~UrlPatternList() = default;
+
+bool UrlPatternList::Matches(const std::wstring& url) {
+  if (automaton_->Empty()) return false;
+  uint64_t budget = LIST_CHECK_BUDGET;
+  return automaton_->MatchesWhole(url, budget) == UrlAutomaton::Outcome::Matches;
+}
+
+UrlRules::UrlRules(bool on, const Json::Value& autoUrls, const Json::Value& exclusions)
+    : on_(on),
+      autoUrls_(on ? UrlPatternList(autoUrls, "autourl-list", unused_) : UrlPatternList()),
+      exclusions_(on ? UrlPatternList(exclusions, "exclusion-list", unused_) : UrlPatternList()) {}
+
+bool UrlRules::ShouldReturnToChrome(const std::wstring& url) {
   if (StartsWith(url, JAVASCRIPT_SCHEME)) return false;
-  if (!OptionIsOn(options.Get("only-auto-urls", false))) return false;
-  if (!UrlMatchesList(url, options, "autourl-list")) return true;
-  return UrlMatchesList(url, options, "exclusion-list");
+  if (!on_) return false;
+  if (!autoUrls_.Matches(url)) return true;
+  return exclusions_.Matches(url);
+}
+
+bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& expression) {
+  UrlProgram program;
+  if (program.Append(expression, MOST_INSTRUCTIONS_PER_PATTERN) != ExpressionFault::None) return false;
+  UrlAutomaton automaton(std::move(program));
+  uint64_t budget = LIST_CHECK_BUDGET;
+  return automaton.MatchesWhole(url, budget) == UrlAutomaton::Outcome::Matches;
 }

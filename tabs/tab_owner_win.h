@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "commands/options.h"
+#include "notifications/url_rules.h"
 #include "tabs/anchor_color.h"
 
 class CTab;
@@ -18,7 +18,8 @@ class ITabOwner : public IAnchorColorSource {
  public:
   virtual bool SendJson(const Json::Value& message) = 0;
   virtual Json::Value GetOption(const char* name, const Json::Value& defaultValue) const = 0;
-  virtual const Options& StoredOptions() const = 0;
+  // The URL rules of the last options, compiled when they were stored.
+  virtual UrlRules& StoredUrlRules() = 0;
   // The host's main window: tabs live under it while they are not docked.
   virtual HWND ParkingWindow() const = 0;
   // A registered tab whose window is a hidden popup under the desktop. On

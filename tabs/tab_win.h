@@ -45,7 +45,7 @@ class CTab : public IHostWindowTab {
 
   // What the host window needs of the owner.
   uint32_t AnchorColor() const override { return handler->AnchorColor(); }
-  const Options& StoredOptions() const override { return handler->StoredOptions(); }
+  UrlRules& StoredUrlRules() override { return handler->StoredUrlRules(); }
   Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override {
     return handler->GetOption(name, defaultValue);
   }

@@ -68,6 +68,33 @@ TEST_F(TabsE2eTest, ANavigationOutsideTheAutoListAnswersTheCallWithReturnToChrom
   EXPECT_TRUE(Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://www.intranet.test/a"})").empty());
 }
 
+// A typo in the patterns, which an administrator's settings send to every
+// user, must not stall or end the host: the patterns that cannot be used are
+// named in DEBUG_LOG, and the ordinary one beside them still decides, also
+// over a long URL.
+TEST_F(TabsE2eTest, UnusablePatternsAreReportedAndTheOrdinaryOnesStillDecide) {
+  std::vector<Json::Value> replies = Exchange(
+      R"({"type":"OPTIONS","_callId":"o","options":{"only-auto-urls":true,)"
+      R"("autourl-list":["r/(){20000}","r/(?:){30000}","r/(.*.*)*=x","*.intranet.test/*"],)"
+      R"("exclusion-list":["r/(a)\\1"]}})");
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(Compact(replies[0]),
+            R"({"_responseId":"o","text":"Pattern of autourl-list not used, a repeat count over 1000: r/(){20000}",)"
+            R"("type":"DEBUG_LOG"})");
+  EXPECT_EQ(replies[1]["text"], "Pattern of autourl-list not used, a repeat count over 1000: r/(?:){30000}");
+  EXPECT_EQ(replies[2]["text"], "Pattern of exclusion-list not used, back-references are not supported: r/(a)\\1");
+
+  ASSERT_EQ(Exchange(R"({"type":"CREATE"})").size(), 1u);
+  std::string longUrl = "http://www.example.test/?" + std::string(512 * 1024, 'a');
+  replies = Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"url":")" + longUrl + R"("})");
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["type"], "RETURN_TO_CHROME");
+  EXPECT_EQ(replies[0]["url"], longUrl);
+  EXPECT_TRUE(Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://www.example.test/=x"})").empty())
+      << "the usable hostile pattern matches it";
+  EXPECT_TRUE(Exchange(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://www.intranet.test/a"})").empty());
+}
+
 // Tab messages with members of the wrong type, ids out of range or naming no
 // tab: none ends the host or disturbs the next exchange.
 TEST_F(TabsE2eTest, MalformedTabMessagesAreSurvived) {

@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Options options;
   options.Store(stored);
-  bool back = ShouldReturnToChrome(wideUrl, options);
-  bool inAuto = UrlMatchesList(wideUrl, options, "autourl-list");
-  bool inExclusion = UrlMatchesList(wideUrl, options, "exclusion-list");
+  UrlRules rules = UrlRulesOf(options);
+  bool back = rules.ShouldReturnToChrome(wideUrl);
+  bool inAuto = rules.InAutoUrls(wideUrl);
+  bool inExclusion = rules.InExclusions(wideUrl);
   Json::Value on = stored.get("only-auto-urls", false);
   bool rulesOn = on.isBool() ? on.asBool() : on.isInt() ? on.asInt() != 0 : on.isString() && !on.asString().empty();
   if (wideUrl.compare(0, 11, L"javascript:") == 0 || !rulesOn) {

@@ -176,3 +176,30 @@ TEST(UpgradeRequest, AMemberOfAnotherTypeMakesTheRequestMalformed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of thousands of bad patterns is told in a few frames: the first by
+// name, each cut to a readable length at a character boundary, then a count.
+TEST(Options, UnusablePatternsAreReportedByNameThenCounted) {
+  Json::Value options(Json::objectValue);
+  options["only-auto-urls"] = true;
+  Json::Value& list = options["autourl-list"];
+  std::string longOne = "r/(" + std::string(253, 'a') + "\xC3\xBC" + std::string(40, 'b');
+  list.append(longOne);
+  for (int i = 0; i < 1000; ++i) list.append("r/[" + std::to_string(i));
+  list.append("*://fine.example/*");
+  Options stored;
+  stored.Store(options);
+  UrlRules rules = UrlRulesOf(stored);
+  std::vector<std::string> reports = UnusedPatternReports(rules.Unused());
+  ASSERT_EQ(reports.size(), 17u);
+  // The cut falls before the two bytes of the "u" with diaeresis, not inside them.
+  EXPECT_EQ(reports[0], "Pattern of autourl-list not used, not a valid expression: r/(" + std::string(253, 'a') +
+                            "... (" + std::to_string(longOne.size()) + " bytes)");
+  EXPECT_EQ(reports[1], "Pattern of autourl-list not used, not a valid expression: r/[0");
+  EXPECT_EQ(reports[16], "985 more patterns not used");
+  EXPECT_FALSE(rules.ShouldReturnToChrome(L"http://fine.example/x"));
+}
+
+}  // namespace

@@ -1,17 +1,19 @@
 #include "notifications/url_rules.h"
 
+#include "commands/options.h"
+
 #include <gtest/gtest.h>
 
 #include "atl/text.h"
 
 namespace {
 
-Options WithOptions(const std::string& text) {
+UrlRules RulesOf(const std::string& optionsText) {
   Json::Value value;
-  EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
+  EXPECT_TRUE(Json::Reader().parse(optionsText, value)) << optionsText;
   Options options;
   options.Store(value);
-  return options;
+  return UrlRulesOf(options);
 }
 
 TEST(UrlRules, PatternExpressions) {
@@ -88,13 +90,13 @@ TEST(UrlRules, DecisionOverTheLists) {
       {R"({"only-auto-urls":[0]})", L"http://x/", true},
       {R"({"only-auto-urls":{}})", L"http://x/", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(ShouldReturnToChrome(c.url, WithOptions(c.options)), c.returns) << c.options;
+  for (const Case& c : cases) EXPECT_EQ(RulesOf(c.options).ShouldReturnToChrome(c.url), c.returns) << c.options;
 }
 
 TEST(UrlRules, NonAsciiPatternsMatchTheirUrl) {
-  Options options = WithOptions(R"({"only-auto-urls":true,"autourl-list":["*bücher*"]})");
-  EXPECT_FALSE(ShouldReturnToChrome(L"http://b\u00fccher.example/", options));
-  EXPECT_TRUE(ShouldReturnToChrome(L"http://bucher.example/", options));
+  UrlRules rules = RulesOf(R"({"only-auto-urls":true,"autourl-list":["*bücher*"]})");
+  EXPECT_FALSE(rules.ShouldReturnToChrome(L"http://b\u00fccher.example/"));
+  EXPECT_TRUE(rules.ShouldReturnToChrome(L"http://bucher.example/"));
 }
 
 // A page can navigate to a data: URL of megabytes; matching it must not

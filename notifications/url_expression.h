@@ -1,0 +1,80 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// URL expressions compiled into the instructions of an automaton that reads a
+// URL once, left to right, whatever the expression: no backtracking, so no
+// expression can take exponential time or deep recursion to match.
+
+// Sorted, disjoint, non-adjacent ranges of code units (UTF-16 units where
+// wchar_t has 16 bits, code points where it has 32).
+struct CodeUnitRange {
+  uint32_t first;
+  uint32_t last;
+};
+using CodeUnitSet = std::vector<CodeUnitRange>;
+
+bool SetContains(const CodeUnitSet& set, uint32_t unit);
+
+enum class Assertion : uint32_t { TextStart, TextEnd, WordBoundary, NotWordBoundary };
+
+struct Instruction {
+  enum class Op : uint8_t { Consume, Fork, Jump, Assert, Accept };
+  Op op;
+  // Consume: the set's index; Fork and Jump: a target; Assert: the assertion.
+  uint32_t x;
+  // Fork: the second target.
+  uint32_t y;
+};
+
+// Why an expression is not used; each counts as matching nothing.
+enum class ExpressionFault {
+  None,
+  Invalid,
+  BackReference,
+  LookAhead,
+  RepeatTooLarge,
+  NestedTooDeep,
+  TooLarge,
+};
+
+// Text for the extension's log: "not a valid expression" and the like.
+const char* DescribeFault(ExpressionFault fault);
+
+// The limits that keep compiling and matching bounded.
+constexpr uint32_t LARGEST_REPEAT = 1000;
+constexpr int DEEPEST_NESTING = 100;
+
+// Instructions of any number of expressions, each with its own start; a
+// consuming instruction goes on at the next one.
+class UrlProgram {
+ public:
+  // Compiles `expression` (ECMAScript grammar, no flags, matched against the
+  // whole URL) after the instructions already here. On a fault nothing is
+  // added. `room` is how many instructions it may add.
+  ExpressionFault Append(const std::wstring& expression, size_t room);
+
+  const std::vector<Instruction>& Instructions() const { return instructions_; }
+  const std::vector<CodeUnitSet>& Sets() const { return sets_; }
+  const std::vector<uint32_t>& Starts() const { return starts_; }
+  bool UsesWordBoundaries() const { return usesWordBoundaries_; }
+
+
+ private:
+  friend class ExpressionEmitter;
+  // Interns `set`, so that expressions share the sets they have in common.
+  uint32_t SetIndex(const CodeUnitSet& set);
+  uint32_t UnitSetIndex(uint32_t unit);
+  uint32_t NextIndex() const { return static_cast<uint32_t>(instructions_.size()); }
+
+  std::vector<Instruction> instructions_;
+  std::vector<CodeUnitSet> sets_;
+  std::map<std::vector<uint32_t>, uint32_t> setIndexes_;
+  std::unordered_map<uint32_t, uint32_t> unitSetIndexes_;
+  std::vector<uint32_t> starts_;
+  bool usesWordBoundaries_ = false;
+};
