@@ -382,6 +382,11 @@ class Parser {
         ++at_;
         break;
       }
+      // "[:alpha:]", "[.a.]" and "[=a=]" inside a class are POSIX, which the
+      // host once took; refused rather than read differently.
+      if (Peek() == '[' && at_ + 1 < text_.size() && std::wstring(L":.=").find(text_[at_ + 1]) != std::wstring::npos) {
+        return Fail(ExpressionFault::Invalid);
+      }
       CodeUnitSet low;
       bool lowSingle = false;
       if (!ClassAtom(low, lowSingle)) return NewNode(Node());

@@ -5,6 +5,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <json/json.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 
 #include "atl/text.h"
@@ -21,6 +23,33 @@ bool IsPlainUrlText(const std::string& text) {
     if (!plain) return false;
   }
   return true;
+}
+
+// Whether the library matcher, which decided before, may be asked about
+// `expression`: short, at most one repeat count (its automaton copies them),
+// and none of what the two read differently on purpose (look-ahead, which is
+// refused now; "\c", which it took as a plain letter; POSIX classes).
+bool LibraryComparable(const std::wstring& expression, const std::wstring& url) {
+  if (expression.size() > 16 || url.size() > 16) return false;
+  if (std::count(expression.begin(), expression.end(), L'{') > 1) return false;
+  for (const wchar_t* differs : {L"(?=", L"(?!", L"\\c", L"[:", L"[=", L"[."}) {
+    if (expression.find(differs) != std::wstring::npos) return false;
+  }
+  for (const std::wstring* text : {&expression, &url}) {
+    for (wchar_t c : *text) {
+      if (c < 0x20 || c > 0x7E) return false;  // classes like \s differ beyond ASCII by locale
+    }
+  }
+  return true;
+}
+
+bool LibraryMatches(const std::wstring& url, const std::wstring& expression) {
+  try {
+    std::wregex library(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
+    return std::regex_match(url, library);
+  } catch (const std::regex_error&) {
+    return false;
+  }
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
@@ -81,7 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Json::Value& element : autoList) {
     if (!element.isString()) continue;
     std::string pattern = element.asString();
-    if (pattern.compare(0, 2, "r/") == 0) continue;
+    if (pattern.compare(0, 2, "r/") == 0) {
+      std::wstring expression = WidenUtf8(pattern.substr(2));
+      if (LibraryComparable(expression, wideUrl)) {
+        FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == LibraryMatches(wideUrl, expression),
+                  "an expression decides as the library matcher did");
+      }
+      continue;
+    }
     std::wstring expression = PatternExpression(WidenUtf8(pattern));
     if (IsPlainUrlText(pattern)) {
       FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == (wideUrl == WidenUtf8(pattern)),

@@ -107,6 +107,7 @@ TEST(UrlExpression, WhyAnExpressionIsNotUsed) {
       {L"(?!a).", ExpressionFault::LookAhead},
       {L"(?<a>x)", ExpressionFault::Invalid},
       {L"[\\d-z]", ExpressionFault::Invalid},
+      {L"[[:alpha:]]", ExpressionFault::Invalid},
       {L"\\c1", ExpressionFault::Invalid},
       {L"\\xZ1", ExpressionFault::Invalid},
       {L"a)", ExpressionFault::Invalid},
