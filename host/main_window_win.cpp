@@ -1,5 +1,7 @@
 #include "host/main_window_win.h"
 
+#include "atl/text.h"
+#include "install/version.h"
 #include "resources/resource.h"
 
 HostProcess& TheHost() {
@@ -67,6 +69,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
+      ::SetDlgItemTextW(dialog, IDC_ABOUT_VERSION, (L"Vantolo helper, version " + Utf8ToWide(HOST_VERSION)).c_str());
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

@@ -20,6 +20,17 @@ class Bytes {
   uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(Read(at, 2)); }
   uint32_t U32(uint64_t at) const { return static_cast<uint32_t>(Read(at, 4)); }
   uint64_t U64(uint64_t at) const { return Read(at, 8); }
+  // UTF-16 text up to its terminator; the offset after the terminator is
+  // left in `end`. Non-ASCII units become "?": the names read here are ASCII.
+  std::string WideText(uint64_t at, uint64_t& end) const {
+    std::string text;
+    for (uint16_t unit = U16(at); unit != 0; unit = U16(at)) {
+      text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+      at += 2;
+    }
+    end = at + 2;
+    return text;
+  }
   std::string Text(uint64_t at) const {
     std::string text;
     for (; Has(at, 1) && data_[at] != 0; ++at) text.push_back(static_cast<char>(data_[at]));
@@ -94,6 +105,82 @@ void ReadDelayImports(const Image& image, uint32_t rva, bool is64, std::vector<I
   }
 }
 
+uint64_t AlignedTo4(uint64_t at) { return (at + 3) & ~uint64_t(3); }
+
+// One block of a version resource: its length, the length of its value
+// (bytes, or UTF-16 units for text), its type (1 for text), its key, the
+// value, then child blocks up to its length, each on a 4-byte boundary.
+struct VersionBlock {
+  std::string key;
+  uint64_t value = 0;
+  uint16_t valueLength = 0;
+  bool text = false;
+  std::vector<uint64_t> children;
+};
+
+VersionBlock ReadVersionBlock(const Bytes& bytes, uint64_t at) {
+  VersionBlock block;
+  uint64_t end = at + bytes.U16(at);
+  block.valueLength = bytes.U16(at + 2);
+  block.text = bytes.U16(at + 4) == 1;
+  uint64_t afterKey = 0;
+  block.key = bytes.WideText(at + 6, afterKey);
+  block.value = AlignedTo4(afterKey);
+  uint64_t child = AlignedTo4(block.value + block.valueLength * (block.text ? 2 : 1));
+  while (child + 6 <= end && bytes.U16(child) != 0) {
+    block.children.push_back(child);
+    child = AlignedTo4(child + bytes.U16(child));
+  }
+  return block;
+}
+
+std::string DottedVersion(uint32_t high, uint32_t low) {
+  return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." + std::to_string(low >> 16) + "." +
+         std::to_string(low & 0xFFFF);
+}
+
+VersionResource ReadVersionInfo(const Bytes& bytes, uint64_t at) {
+  VersionBlock root = ReadVersionBlock(bytes, at);
+  if (root.key != "VS_VERSION_INFO" || root.valueLength < 52 || bytes.U32(root.value) != 0xFEEF04BD)
+    throw std::runtime_error("a version resource without its fixed part");
+  VersionResource version;
+  version.fileVersion = DottedVersion(bytes.U32(root.value + 8), bytes.U32(root.value + 12));
+  version.productVersion = DottedVersion(bytes.U32(root.value + 16), bytes.U32(root.value + 20));
+  for (uint64_t child : root.children) {
+    VersionBlock fileInfo = ReadVersionBlock(bytes, child);
+    if (fileInfo.key != "StringFileInfo" || fileInfo.children.empty()) continue;
+    VersionBlock table = ReadVersionBlock(bytes, fileInfo.children[0]);
+    for (uint64_t entry : table.children) {
+      VersionBlock string = ReadVersionBlock(bytes, entry);
+      uint64_t ignored = 0;
+      version.strings[string.key] = string.valueLength > 0 ? bytes.WideText(string.value, ignored) : "";
+    }
+  }
+  return version;
+}
+
+// The resource tree: type, name, language; the first name and language of
+// the version type (16). Offsets of subdirectories count from the tree's start.
+std::optional<VersionResource> ReadVersionResource(const Image& image, uint32_t rva) {
+  const Bytes& bytes = image.bytes();
+  uint64_t root = image.Offset(rva);
+  auto firstEntry = [&](uint64_t directory, std::optional<uint32_t> id) -> std::optional<uint32_t> {
+    uint32_t count = bytes.U16(directory + 12) + bytes.U16(directory + 14);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint64_t entry = directory + 16 + 8 * i;
+      if (!id || bytes.U32(entry) == *id) return bytes.U32(entry + 4);
+    }
+    return std::nullopt;
+  };
+  std::optional<uint32_t> names = firstEntry(root, 16u);
+  if (!names) return std::nullopt;
+  std::optional<uint32_t> languages = firstEntry(root + (*names & 0x7FFFFFFF), std::nullopt);
+  if (!languages) return std::nullopt;
+  std::optional<uint32_t> data = firstEntry(root + (*languages & 0x7FFFFFFF), std::nullopt);
+  if (!data || (*data & 0x80000000)) return std::nullopt;
+  return ReadVersionInfo(bytes, image.Offset(bytes.U32(root + *data)));
+}
+
 PeImage Parse(const Bytes& bytes) {
   if (bytes.U16(0) != 0x5A4D) throw std::runtime_error("no MZ header");
   uint32_t pe = bytes.U32(0x3C);
@@ -123,6 +210,7 @@ PeImage Parse(const Bytes& bytes) {
   };
   if (uint32_t imports = directory(1)) ReadImports(mapped, imports, image.is64, image.imports);
   if (uint32_t delayImports = directory(13)) ReadDelayImports(mapped, delayImports, image.is64, image.imports);
+  if (uint32_t resources = directory(2)) image.version = ReadVersionResource(mapped, resources);
   return image;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/e2e/pe_image.h"
+#include "wine_host.h"
 
 namespace {
 
@@ -57,6 +58,33 @@ const ShippedExe SHIPPED[] = {
     {"win32", 0x14C, false, 0x0501},
     {"win64", 0x8664, true, 0x0502},
 };
+
+// The version that the host this layer runs reports: "CHECK_VERSION" answers
+// "OK" for it and "UPGRADE_HOST" for the next one. Asked once.
+std::string ReportedVersion() {
+  static const std::string reported = [] {
+    std::string error;
+    std::optional<PeImage> image = ReadPeImage(HostExePath(), error);
+    if (!image || !image->version) return std::string("(no version resource in the running exe)");
+    std::string candidate = image->version->fileVersion;
+    size_t lastDot = candidate.rfind('.');
+    std::string next = candidate.substr(0, lastDot + 1) + std::to_string(std::stoi(candidate.substr(lastDot + 1)) + 1);
+    WinePrefix prefix("e2e");
+    auto host = StartHost(prefix);
+    ExpectReady(*host);
+    auto answer = [&](const std::string& version) {
+      host->Send(R"({"type":"CHECK_VERSION","hostVersion":")" + version + R"("})");
+      Json::Value reply;
+      return ReadMessage(*host, reply) ? reply["type"].asString() : std::string("(no answer)");
+    };
+    std::string same = answer(candidate), later = answer(next);
+    host->CloseInput();
+    host->Wait(std::chrono::seconds(30));
+    if (same == "OK" && later == "UPGRADE_HOST") return candidate;
+    return "(the host answers " + same + " for " + candidate + " and " + later + " for " + next + ")";
+  }();
+  return reported;
+}
 
 class ShippedExeTest : public ::testing::TestWithParam<ShippedExe> {
  protected:
@@ -107,6 +135,21 @@ TEST_P(ShippedExeTest, ImportsOnlyFunctionsXpExports) {
   for (const ImportedFunction& import : image_.imports) found.insert({import.dll, import.function});
   EXPECT_TRUE(found.count({"kernel32.dll", "ReadFile"}) && found.count({"user32.dll", "CreateWindowExW"}))
       << path_ << ": the channel's and the windows' imports were not found";
+}
+
+// Windows shows the file's version and origin from its version resource: the
+// same version in every place, and the one the running host reports.
+TEST_P(ShippedExeTest, VersionResourceNamesTheHostsVersion) {
+  ASSERT_TRUE(image_.version) << path_ << " has no version resource";
+  const VersionResource& version = *image_.version;
+  EXPECT_EQ(version.productVersion, version.fileVersion);
+  for (const char* key : {"FileVersion", "ProductVersion"}) {
+    EXPECT_EQ(version.strings.count(key) ? version.strings.at(key) : "(none)", version.fileVersion) << key;
+  }
+  for (const char* key : {"ProductName", "FileDescription", "CompanyName", "LegalCopyright"}) {
+    EXPECT_FALSE(version.strings.count(key) == 0 || version.strings.at(key).empty()) << key << " is missing";
+  }
+  EXPECT_EQ(version.fileVersion, ReportedVersion()) << path_;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothArchitectures, ShippedExeTest, ::testing::ValuesIn(SHIPPED),
