@@ -23,13 +23,15 @@ inline constexpr std::size_t MAX_EVENT_ARGUMENTS = 8;
 // False when the event declares more arguments than can be held.
 bool UnpackEventArguments(DISPPARAMS* params, const EventParams& declared, EventArgument* out);
 
-// One row of a sink map: the first row matching the control id, the
+// One row of a sink map: the event's arguments as the interface declares
+// them and the call they become. The first row matching the control id, the
 // interface and the dispatch id receives the event.
 template <class T>
 struct CSinkEntry {
   UINT controlId;
   const IID* iid;
   DISPID dispatchId;
+  EventParams params;
   void (*call)(T& receiver, const EventArgument* arguments);
 };
 
@@ -37,7 +39,7 @@ struct CSinkEntry {
 // owner's reference count (IUnknown comes from the owner's COM object) and
 // turns each event listed in `T::SinkMap()` into a call of its receiver;
 // every other event is acknowledged with S_OK.
-template <UINT Id, class T, const IID* EventIid, const EventParams* (*FindParams)(int)>
+template <UINT Id, class T, const IID* EventIid>
 class IDispEventImpl : public IDispatch {
  public:
   STDMETHOD(GetTypeInfoCount)(UINT* count) override {
@@ -54,10 +56,8 @@ class IDispEventImpl : public IDispatch {
                     UINT*) override {
     const CSinkEntry<T>* entry = FindEntry(dispatchId);
     if (entry == nullptr) return S_OK;
-    const EventParams* declared = FindParams(dispatchId);
-    if (declared == nullptr) return S_OK;
     EventArgument arguments[MAX_EVENT_ARGUMENTS];
-    if (!UnpackEventArguments(params, *declared, arguments)) return S_OK;
+    if (!UnpackEventArguments(params, entry->params, arguments)) return S_OK;
     entry->call(*static_cast<T*>(this), arguments);
     return S_OK;
   }

@@ -12,13 +12,15 @@ enum class EventParamKind {
   Bool,         // VARIANT_BOOL
 };
 
-// The parameter kinds of one event, in declaration order.
+// The parameter kinds of one event, in declaration order: what the sink
+// needs to unpack its arguments without the type library.
 struct EventParams {
-  int dispatchId;
-  std::size_t count;
-  const EventParamKind* kinds;
+  std::size_t count = 0;
+  const EventParamKind* kinds = nullptr;
 };
 
-// The DWebBrowserEvents2 events, written out by hand in place of reading the
-// type library; null for a dispatch id that is not listed.
-const EventParams* FindWebBrowserEventParams(int dispatchId);
+template <std::size_t N>
+constexpr EventParams ParamsOf(const EventParamKind (&kinds)[N]) {
+  return EventParams{N, kinds};
+}
+constexpr EventParams NO_PARAMS{};

@@ -27,7 +27,7 @@ const CInterfaceEntry* CBrowserWindow::InterfaceTable() {
       InterfaceEntry<IServiceProvider, CBrowserWindow>(),
       InterfaceEntry<IInternetSecurityManager, CBrowserWindow>(),
       InterfaceEntry<INewWindowManager, CBrowserWindow>(),
-      InterfaceEntry<IDispEventImpl<1, CBrowserWindow, &DIID_DWebBrowserEvents2, FindWebBrowserEventParams>,
+      InterfaceEntry<IDispEventImpl<1, CBrowserWindow, &DIID_DWebBrowserEvents2>,
                      CBrowserWindow>(DIID_DWebBrowserEvents2),
       {nullptr, 0},
   };

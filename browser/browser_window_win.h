@@ -23,7 +23,7 @@
 class CBrowserWindow : public CWindowImpl<CBrowserWindow, CAxWindow>,
                        public CComObjectRootEx<CComSingleThreadModel>,
                        public IBrowserWindowCallbacks,
-                       public IDispEventImpl<1, CBrowserWindow, &DIID_DWebBrowserEvents2, FindWebBrowserEventParams>,
+                       public IDispEventImpl<1, CBrowserWindow, &DIID_DWebBrowserEvents2>,
                        public INewWindowManager,
                        public IServiceProvider,
                        public IInternetSecurityManager {

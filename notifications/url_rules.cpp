@@ -59,6 +59,7 @@ UrlPatternList::UrlPatternList(const Json::Value& list, const char* listName, Un
       if (reason != nullptr) unused.Add(listName, pattern, reason);
     }
   }
+  budget_ = LIST_CHECK_BUDGET + LIST_CHECK_STEPS_PER_INSTRUCTION * program.Instructions().size();
   automaton_ = std::make_unique<UrlAutomaton>(std::move(program));
 }
 
@@ -68,7 +69,7 @@ UrlPatternList::~UrlPatternList() = default;
 
 bool UrlPatternList::Matches(const std::wstring& url) {
   if (automaton_->Empty()) return false;
-  uint64_t budget = LIST_CHECK_BUDGET;
+  uint64_t budget = budget_;
   return automaton_->MatchesWhole(url, budget) == UrlAutomaton::Outcome::Matches;
 }
 

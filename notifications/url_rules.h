@@ -41,12 +41,16 @@ class UnusedPatterns {
 // Limits on what one list may cost. Patterns past them are not used.
 constexpr size_t LONGEST_PATTERN = 65536;
 constexpr size_t MOST_INSTRUCTIONS_PER_PATTERN = 65536;
-constexpr size_t MOST_INSTRUCTIONS_PER_LIST = 262144;
+constexpr size_t MOST_INSTRUCTIONS_PER_LIST = size_t(1) << 21;
 // Below this room a list takes no more patterns, without reading them.
 constexpr size_t LEAST_ROOM = 1024;
 // Steps one list may take over one URL: about a character each once its
-// states are known. A check that needs more counts as no match.
+// states are known, and more for each state met for the first time. A long
+// list meets larger states, so it gets more: enough for the first URL to
+// read a prefix that all its patterns share. A check that needs more counts
+// as no match.
 constexpr uint64_t LIST_CHECK_BUDGET = 6000000;
+constexpr uint64_t LIST_CHECK_STEPS_PER_INSTRUCTION = 8;
 
 // The patterns of one list option, compiled once into one automaton.
 // Elements that are not strings are skipped; patterns that are not valid or
@@ -65,6 +69,7 @@ class UrlPatternList {
 
  private:
   std::unique_ptr<UrlAutomaton> automaton_;
+  uint64_t budget_ = LIST_CHECK_BUDGET;
 };
 
 // The decision whether a top-level navigation or a new window belongs back

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "atl/event_params.h"
 #include "atl/hook_stub.h"
 #include "atl/system_error.h"
 
@@ -33,18 +32,5 @@ TEST(SystemError, FailedCallsBecomeResultCodes) {
   for (const Case& c : cases) EXPECT_EQ(static_cast<std::uint32_t>(ResultFromSystemError(c.lastError)), c.result);
 }
 
-TEST(WebBrowserEventParams, DeclaresTheEventsArguments) {
-  const EventParams* before = FindWebBrowserEventParams(250);
-  ASSERT_NE(before, nullptr);
-  ASSERT_EQ(before->count, 7u);
-  EXPECT_EQ(before->kinds[0], EventParamKind::Dispatch);
-  EXPECT_EQ(before->kinds[6], EventParamKind::BoolRef);
-  const EventParams* newWindow = FindWebBrowserEventParams(273);
-  ASSERT_NE(newWindow, nullptr);
-  EXPECT_EQ(newWindow->count, 5u);
-  EXPECT_EQ(newWindow->kinds[0], EventParamKind::DispatchRef);
-  EXPECT_EQ(FindWebBrowserEventParams(106)->count, 0u);
-  EXPECT_EQ(FindWebBrowserEventParams(9999), nullptr);
-}
 
 }  // namespace

@@ -233,8 +233,8 @@ TEST(UrlExpression, OneAutomatonAnswersForEveryPatternOfAList) {
 TEST(UrlExpression, ListsStopTakingPatternsAtTheirSize) {
   UnusedPatterns unused;
   Json::Value list(Json::arrayValue);
-  // Each about 60000 instructions: four fit, the fifth does not.
-  for (int i = 0; i < 5; ++i) list.append("r/y|(?:x{600}){100}");
+  // Each about 60000 instructions: 34 fit, the 35th does not.
+  for (int i = 0; i < 35; ++i) list.append("r/y|(?:x{600}){100}");
   list.append("*small*");
   list.append(std::string(LONGEST_PATTERN + 1, 'a'));
   UrlPatternList patterns(list, "exclusion-list", unused);

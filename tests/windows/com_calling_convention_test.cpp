@@ -256,9 +256,9 @@ TEST_F(HostObjectConvention, ReferenceCountingThroughEveryInterface) {
 
 // A receiver of DWebBrowserEvents2 built on our dispatch sink.
 class CTitleSink : public CComObjectRootEx<CComSingleThreadModel>,
-                   public IDispEventImpl<1, CTitleSink, &DIID_DWebBrowserEvents2, FindWebBrowserEventParams> {
+                   public IDispEventImpl<1, CTitleSink, &DIID_DWebBrowserEvents2> {
  public:
-  using Sink = IDispEventImpl<1, CTitleSink, &DIID_DWebBrowserEvents2, FindWebBrowserEventParams>;
+  using Sink = IDispEventImpl<1, CTitleSink, &DIID_DWebBrowserEvents2>;
   static const CInterfaceEntry* InterfaceTable() {
     static const CInterfaceEntry table[] = {InterfaceEntry<Sink, CTitleSink>(DIID_DWebBrowserEvents2),
                                             InterfaceEntry<Sink, CTitleSink>(IID_IDispatch), {nullptr, 0}};
@@ -266,14 +266,15 @@ class CTitleSink : public CComObjectRootEx<CComSingleThreadModel>,
   }
   static const CSinkEntry<CTitleSink>* SinkMap() {
     static const CSinkEntry<CTitleSink> map[] = {
-        {1, &DIID_DWebBrowserEvents2, DISPID_TITLECHANGE,
+        {1, &DIID_DWebBrowserEvents2, DISPID_TITLECHANGE, ParamsOf(TITLE_TEXT),
          [](CTitleSink& sink, const EventArgument* arguments) {
            sink.title = arguments[0].text != nullptr ? arguments[0].text : L"";
            ++sink.calls;
          }},
-        {0, nullptr, 0, nullptr}};
+        {0, nullptr, 0, NO_PARAMS, nullptr}};
     return map;
   }
+  static constexpr EventParamKind TITLE_TEXT[] = {EventParamKind::String};
   std::wstring title;
   int calls = 0;
 };

@@ -164,6 +164,29 @@ void OrdinaryPatterns() {
               automaton, library, kept / 50, libraryKept);
 }
 
+// A site list as an organisation keeps it: thousands of hosts that share a
+// prefix, which the first URL's states must read for all of them at once.
+void SiteList() {
+  Json::Value autoList(Json::arrayValue);
+  for (int i = 0; i < 15000; ++i) {
+    autoList.append("https://intranet-" + std::to_string(i) + ".example.test/legacy/application/path/page-" +
+                    std::to_string(i) + ".aspx");
+  }
+  Options options = OptionsWith(autoList, Json::Value(Json::arrayValue));
+  Clock::time_point start = Clock::now();
+  UrlRules rules = UrlRulesOf(options);
+  double compile = MillisecondsSince(start);
+  std::printf("site list: 15000 patterns (about 1 MB), compiled in %.1f ms (%zu not used)\n", compile,
+              rules.Unused().Count());
+  for (int i = 0; i < 3; ++i) {
+    std::wstring url = L"https://intranet-" + std::to_wstring(1234 + i) + L".example.test/legacy/application/path/page-" +
+                       std::to_wstring(1234 + i) + L".aspx";
+    start = Clock::now();
+    bool returns = rules.ShouldReturnToChrome(url);
+    std::printf("  decision %d %8.3f ms (%s)\n", i + 1, MillisecondsSince(start), returns ? "returns" : "stays");
+  }
+}
+
 // The largest OPTIONS a frame can carry: 64 MiB of 1 KiB patterns.
 void LargestList() {
   Json::Value autoList(Json::arrayValue);
@@ -200,6 +223,7 @@ int main(int argc, char** argv) {
   }
   HostileCorpus(corpus);
   OrdinaryPatterns();
+  SiteList();
   LargestList();
   return 0;
 }
