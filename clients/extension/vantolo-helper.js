@@ -18,16 +18,34 @@ export const NOTIFICATION_TYPES = Object.freeze([
 /** Chrome does not pass a message of more bytes to a host. */
 export const MAX_MESSAGE_BYTES = 64 * 1024 * 1024;
 
+/**
+ * The longest time-out accepted, in ms (about 24.8 days): a timer cannot
+ * hold more and would fire at once.
+ */
+export const MAX_TIMEOUT_MS = 2 ** 31 - 1;
+
 const DEFAULT_READY_TIMEOUT_MS = 20000;
 const DEFAULT_CALL_TIMEOUT_MS = 10000;
+
+// Refused rather than clamped: a caller asking for more than the timer holds
+// learns it at once instead of waiting less than asked.
+/** @param {string} name  @param {unknown} ms */
+function checkTimeout(name, ms) {
+  if (!(typeof ms === 'number' && Number.isFinite(ms) && ms > 0)) {
+    throw new TypeError(`${name} must be a positive number`);
+  }
+  if (ms > MAX_TIMEOUT_MS) {
+    throw new RangeError(`${name} of ${ms} ms is more than a timer holds (at most ${MAX_TIMEOUT_MS} ms)`);
+  }
+}
 
 /**
  * @typedef {Object<string, any>} Message  A JSON object with a string "type".
  *
  * @typedef {Object} ConnectOptions
  * @property {string} [hostName]        default HOST_NAME
- * @property {number} [readyTimeoutMs]  how long to wait for "READY" (default 20000)
- * @property {number} [callTimeoutMs]   default time-out of `call` (default 10000)
+ * @property {number} [readyTimeoutMs]  how long to wait for "READY" (default 20000, at most MAX_TIMEOUT_MS)
+ * @property {number} [callTimeoutMs]   default time-out of `call` (default 10000, at most MAX_TIMEOUT_MS)
  * @property {{connectNative: function(string): any, lastError?: {message?: string}}} [runtime]
  *           default chrome.runtime
  *
@@ -187,7 +205,8 @@ export class HelperChannel {
    * that carries its "_responseId". Rejects (HelperError) when nothing comes
    * within `timeoutMs`, when the channel ends first, when the host answers
    * with "DEBUG_LOG", or, before anything is sent, when the message cannot be
-   * encoded. Never left pending.
+   * encoded. A `timeoutMs` above MAX_TIMEOUT_MS is refused with a RangeError.
+   * Never left pending.
    * @param {string} type
    * @param {Object<string, any>} [members]
    * @param {number} [timeoutMs]
@@ -196,7 +215,7 @@ export class HelperChannel {
   call(type, members = {}, timeoutMs = this._callTimeoutMs) {
     let message;
     try {
-      if (!(Number.isFinite(timeoutMs) && timeoutMs > 0)) throw new TypeError('timeoutMs must be a positive number');
+      checkTimeout('timeoutMs', timeoutMs);
       message = buildMessage(type, members);
       message._callId = this._nextCallId;
       checkEncodable(message);
@@ -335,7 +354,8 @@ export class HelperChannel {
  * sent "READY". Rejects with HelperError "CONNECT_FAILED" and Chromium's
  * reason when the channel ends first ("Specified native messaging host not
  * found.", "Access to the specified native messaging host is forbidden.",
- * "Native host has exited."), or after `readyTimeoutMs`.
+ * "Native host has exited."), or after `readyTimeoutMs`. Rejects with a
+ * RangeError, before starting anything, when a time-out is above MAX_TIMEOUT_MS.
  * @param {ConnectOptions} [options]
  * @returns {Promise<HelperChannel>}
  */
@@ -343,11 +363,17 @@ export function connect(options = {}) {
   const runtime = options.runtime || globalThis.chrome.runtime;
   const hostName = options.hostName || HOST_NAME;
   const readyTimeoutMs = options.readyTimeoutMs || DEFAULT_READY_TIMEOUT_MS;
+  const callTimeoutMs = options.callTimeoutMs || DEFAULT_CALL_TIMEOUT_MS;
+  try {
+    checkTimeout('readyTimeoutMs', readyTimeoutMs);
+    checkTimeout('callTimeoutMs', callTimeoutMs);
+  } catch (error) {
+    return Promise.reject(error);
+  }
   return new Promise((resolve, reject) => {
     let channel;
     try {
-      channel = new HelperChannel(runtime.connectNative(hostName), runtime,
-        options.callTimeoutMs || DEFAULT_CALL_TIMEOUT_MS);
+      channel = new HelperChannel(runtime.connectNative(hostName), runtime, callTimeoutMs);
     } catch (error) {
       reject(new HelperError(`cannot start ${hostName}: ${error.message}`, 'CONNECT_FAILED'));
       return;
