@@ -2,7 +2,8 @@
 // that the helper docks over the tab's page area; a second click undocks it.
 // The docked window follows the tab: shown while the tab is active, hidden
 // otherwise, resized with the Chrome window, let go when the tab closes.
-// Pages that leave the docked page's site open in a Chrome tab instead.
+// A page outside the docked sites goes back to Chrome: the tab lets go of
+// its docked window and shows the page itself.
 import { connect } from './vantolo-helper.js';
 
 // The sample's own host name, registered by register-sample.ps1, so that it
@@ -28,10 +29,14 @@ function helper() {
         docked.clear();
         sites.clear();
       });
-      channel.onNotification(null, 'RETURN_TO_CHROME', ({ hostWindowId, url }) => openInChrome(hostWindowId, url));
-      // Without a popup tab of the helper, a window the page opens goes to Chrome.
+      channel.onNotification(null, 'RETURN_TO_CHROME', ({ hostWindowId, url }) => {
+        returnToChrome(channel, hostWindowId, url).catch(report);
+      });
+      // Without a popup tab of the helper, a window the page opens goes to a new Chrome tab.
       channel.onNotification(null, 'NEW_WINDOW', ({ hostWindowId, url, popupHostWindowId }) => {
-        if (popupHostWindowId === undefined) openInChrome(hostWindowId, url);
+        if (popupHostWindowId !== undefined) return;
+        const owner = tabOf(hostWindowId);
+        chrome.tabs.create(owner ? { url, windowId: owner.windowId, openerTabId: owner.tabId } : { url });
       });
       return channel;
     }, (error) => {
@@ -47,9 +52,15 @@ function tabOf(hostWindowId) {
   return null;
 }
 
-function openInChrome(hostWindowId, url) {
+async function returnToChrome(channel, hostWindowId, url) {
   const owner = tabOf(hostWindowId);
-  chrome.tabs.create(owner ? { url, windowId: owner.windowId, openerTabId: owner.tabId } : { url });
+  if (!owner) {
+    await chrome.tabs.create({ url });
+    return;
+  }
+  docked.delete(owner.tabId);
+  channel.send('DETACH', { hostWindowId });
+  await chrome.tabs.update(owner.tabId, { url });
 }
 
 function siteOf(url) {
@@ -85,7 +96,7 @@ async function dock(tab) {
   sites.add(site);
   channel.send('OPTIONS', { options: { 'only-auto-urls': true, 'autourl-list': [...sites] } });
   const { hostWindowId } = await channel.call('CREATE');
-  docked.set(tab.id, { hostWindowId, windowId: tab.windowId });
+  docked.set(tab.id, { hostWindowId, windowId: tab.windowId, url: tab.url });
   const outcome = await attach(channel, hostWindowId, tab);
   if (outcome !== 'ATTACH_SUCCESS') console.warn(`vantolo sample: ${outcome} for tab ${tab.id}`);
   channel.send('NAVIGATE', { hostWindowId, url: tab.url });
@@ -120,6 +131,15 @@ chrome.tabs.onActivated.addListener(({ tabId, windowId }) => {
 chrome.tabs.onAttached.addListener((tabId, { newWindowId }) => {
   const entry = docked.get(tabId);
   if (entry) entry.windowId = newWindowId;
+});
+
+// The address the tab goes to is shown in the docked window (or, outside the
+// docked sites, the helper sends it back and the tab shows it itself).
+chrome.tabs.onUpdated.addListener((tabId, { url }) => {
+  const entry = docked.get(tabId);
+  if (!entry || !url || url === entry.url || !helperPromise) return;
+  entry.url = url;
+  helperPromise.then((channel) => channel.send('NAVIGATE', { hostWindowId: entry.hostWindowId, url })).catch(report);
 });
 
 chrome.windows.onBoundsChanged.addListener((window) => {

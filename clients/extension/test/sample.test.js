@@ -22,13 +22,14 @@ class FakeEvent {
 // (ATTACH from `attachReplies`, then ATTACH_SUCCESS) and records every frame.
 function fakeChrome(tabs) {
   const browser = {
-    posted: [], created: [], hostNames: [], attachReplies: [], port: null, nextHostWindowId: 1,
+    posted: [], created: [], updated: [], hostNames: [], attachReplies: [], port: null, nextHostWindowId: 1,
     action: { onClicked: new FakeEvent() },
     windows: { onBoundsChanged: new FakeEvent() },
     tabs: {
-      onActivated: new FakeEvent(), onAttached: new FakeEvent(), onRemoved: new FakeEvent(),
+      onActivated: new FakeEvent(), onAttached: new FakeEvent(), onRemoved: new FakeEvent(), onUpdated: new FakeEvent(),
       async get(id) { return tabs[id]; },
       async create(properties) { browser.created.push(properties); return { id: 100 }; },
+      async update(tabId, properties) { browser.updated.push([tabId, properties]); return tabs[tabId]; },
     },
     runtime: {
       lastError: undefined,
@@ -108,6 +109,11 @@ test('the sample docks the active tab and follows it until it closes', async (t)
       browser.windows.onBoundsChanged.fire({ id: 1 });
     }, [{ type: 'RESIZE', hostWindowId: 1, innerWidth: 600, innerHeight: 400 }]],
     [() => browser.windows.onBoundsChanged.fire({ id: 2 }), []],
+    [() => browser.tabs.onUpdated.fire(7, { url: 'http://intranet.example/c' }),
+      [{ type: 'NAVIGATE', hostWindowId: 1, url: 'http://intranet.example/c' }]],
+    [() => browser.tabs.onUpdated.fire(7, { url: 'http://intranet.example/c' }), []],
+    [() => browser.tabs.onUpdated.fire(7, { title: 'Intranet' }), []],
+    [() => browser.tabs.onUpdated.fire(8, { url: 'http://intranet.example/d' }), []],
     [() => browser.tabs.onRemoved.fire(7, { windowId: 1 }), [{ type: 'DETACH', hostWindowId: 1 }]],
     [() => browser.tabs.onActivated.fire({ tabId: 7, windowId: 1 }), []],
   ];
@@ -119,19 +125,25 @@ test('the sample docks the active tab and follows it until it closes', async (t)
   }
 });
 
-test('pages the helper sends back open in a Chrome tab beside the docked one', async (t) => {
+test('a page the helper sends back is shown by the tab itself, undocked; a new window opens beside it', async (t) => {
   const tabs = { 7: { id: 7, windowId: 3, title: 'Intranet', url: 'https://intranet.example/', width: 1, height: 1 } };
   const browser = await loadSample(t, tabs);
   browser.action.onClicked.fire(tabs[7]);
   await until('NAVIGATE', () => browser.posted.some((m) => m.type === 'NAVIGATE'));
   const fire = (message) => browser.port.onMessage.fire(message);
-  fire({ type: 'RETURN_TO_CHROME', hostWindowId: 1, url: 'https://www.example.com/' });
   fire({ type: 'NEW_WINDOW', hostWindowId: 1, url: 'https://www.example.com/new', features: '' });
   fire({ type: 'NEW_WINDOW', hostWindowId: 1, url: 'https://intranet.example/popup', features: '', popupHostWindowId: 2 });
-  assert.deepEqual(browser.created, [
-    { url: 'https://www.example.com/', windowId: 3, openerTabId: 7 },
-    { url: 'https://www.example.com/new', windowId: 3, openerTabId: 7 },
-  ]);
+  assert.deepEqual(browser.created, [{ url: 'https://www.example.com/new', windowId: 3, openerTabId: 7 }]);
+  const before = browser.posted.length;
+  fire({ type: 'RETURN_TO_CHROME', hostWindowId: 1, url: 'https://www.example.com/' });
+  await settle();
+  assert.deepEqual(browser.posted.slice(before), [{ type: 'DETACH', hostWindowId: 1 }]);
+  assert.deepEqual(browser.updated, [[7, { url: 'https://www.example.com/' }]]);
+  // The tab is no longer docked: its own navigation and closing send nothing.
+  browser.tabs.onUpdated.fire(7, { url: 'https://www.example.com/' });
+  browser.tabs.onRemoved.fire(7, { windowId: 3 });
+  await settle();
+  assert.equal(browser.posted.length, before + 1);
 });
 
 test('a second click undocks the tab; a page that is not on the web is not docked', async (t) => {
