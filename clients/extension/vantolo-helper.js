@@ -18,18 +18,45 @@ export const NOTIFICATION_TYPES = Object.freeze([
 /** Chrome does not pass a message of more bytes to a host. */
 export const MAX_MESSAGE_BYTES = 64 * 1024 * 1024;
 
+/**
+ * The longest time-out accepted, in ms (about 24.8 days): a timer cannot
+ * hold more and would fire at once.
+ */
+export const MAX_TIMEOUT_MS = 2 ** 31 - 1;
+
 const DEFAULT_READY_TIMEOUT_MS = 20000;
 const DEFAULT_CALL_TIMEOUT_MS = 10000;
 
+// Refused rather than clamped: a caller asking for more than the timer holds
+// learns it at once instead of waiting less than asked.
+/** @param {string} name  @param {unknown} ms */
+function checkTimeout(name, ms) {
+  if (!(typeof ms === 'number' && Number.isFinite(ms) && ms > 0)) {
+    throw new TypeError(`${name} must be a positive number`);
+  }
+  if (ms > MAX_TIMEOUT_MS) {
+    throw new RangeError(`${name} of ${ms} ms is more than a timer holds (at most ${MAX_TIMEOUT_MS} ms)`);
+  }
+}
+
 /**
- * @typedef {Object<string, any>} Message  A JSON object with a string "type".
+ * @typedef {Record<string, any>} Message  A JSON object; the host gives each a string "type".
  *
  * @typedef {Object} ConnectOptions
  * @property {string} [hostName]        default HOST_NAME
- * @property {number} [readyTimeoutMs]  how long to wait for "READY" (default 20000)
- * @property {number} [callTimeoutMs]   default time-out of `call` (default 10000)
- * @property {{connectNative: function(string): any, lastError?: {message?: string}}} [runtime]
- *           default chrome.runtime
+ * @property {number} [readyTimeoutMs]  how long to wait for "READY" (default 20000, at most MAX_TIMEOUT_MS)
+ * @property {number} [callTimeoutMs]   default time-out of `call` (default 10000, at most MAX_TIMEOUT_MS)
+ * @property {Runtime} [runtime]        default chrome.runtime
+ *
+ * @typedef {Object} Runtime  chrome.runtime as far as the module uses it.
+ * @property {(hostName: string) => Port} connectNative
+ * @property {{message?: string}} [lastError]
+ *
+ * @typedef {Object} Port  chrome.runtime.Port as far as the module uses it.
+ * @property {(message: any) => void} postMessage
+ * @property {() => void} disconnect
+ * @property {PortEvent<(message: any) => void>} onMessage
+ * @property {PortEvent<() => void>} onDisconnect
  *
  * @typedef {Object} ChannelEnd
  * @property {string} reason        Chromium's reason ("Native host has exited.", ...) or ours
@@ -37,6 +64,22 @@ const DEFAULT_CALL_TIMEOUT_MS = 10000;
  *
  * @callback NotificationListener
  * @param {Message} message  the notification, with "type" and "hostWindowId"
+ * @returns {void}
+ */
+
+/**
+ * @template {Function} F
+ * @typedef {Object} PortEvent
+ * @property {(listener: F) => void} addListener
+ * @property {(listener: F) => void} removeListener
+ */
+
+/**
+ * @typedef {Object} PendingCall
+ * @property {(message: Message) => void} resolve
+ * @property {(error: HelperError) => void} reject
+ * @property {ReturnType<typeof setTimeout>} timer
+ * @property {string} type
  */
 
 /**
@@ -61,12 +104,17 @@ export class HelperError extends Error {
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 // UTF-8 cannot carry a lone surrogate. The built-in test is much faster on long texts.
 const hasLoneSurrogate = typeof String.prototype.isWellFormed === 'function'
-  ? (text) => !text.isWellFormed()
-  : (text) => LONE_SURROGATE.test(text);
+  ? (/** @type {string} */ text) => !text.isWellFormed()
+  : (/** @type {string} */ text) => LONE_SURROGATE.test(text);
 
 // JSON.stringify would quietly drop or change these; Chrome would refuse or
 // mangle the rest. The path names the first offending value.
 // `walk.units` adds up the length of every text met, for a cheap size bound.
+/**
+ * @param {unknown} value  @param {string} path
+ * @param {{ancestors: Set<object>, units: number}} walk
+ * @returns {string|null}
+ */
 function unencodableAt(value, path, walk) {
   switch (typeof value) {
     case 'string':
@@ -85,31 +133,32 @@ function unencodableAt(value, path, walk) {
   }
   walk.units += value === null ? 4 : 2;
   if (value === null) return null;
+  const object = /** @type {Object<string, unknown>} */ (value);
   const ancestors = walk.ancestors;
-  if (ancestors.has(value)) return `${path} refers back to itself`;
-  const isArray = Array.isArray(value);
-  const proto = Object.getPrototypeOf(value);
+  if (ancestors.has(object)) return `${path} refers back to itself`;
+  const isArray = Array.isArray(object);
+  const proto = Object.getPrototypeOf(object);
   if (!isArray && proto !== Object.prototype && proto !== null) {
-    return `${path} is a ${value.constructor ? value.constructor.name : 'non-plain object'}, not a plain object`;
+    return `${path} is a ${object.constructor ? object.constructor.name : 'non-plain object'}, not a plain object`;
   }
-  ancestors.add(value);
+  ancestors.add(object);
   try {
     if (isArray) {
-      for (let i = 0; i < value.length; i++) {
-        const problem = unencodableAt(value[i], `${path}[${i}]`, walk);
+      for (let i = 0; i < /** @type {unknown[]} */ (object).length; i++) {
+        const problem = unencodableAt(/** @type {unknown[]} */ (object)[i], `${path}[${i}]`, walk);
         if (problem) return problem;
       }
       return null;
     }
-    for (const key of Object.keys(value)) {
+    for (const key of Object.keys(object)) {
       if (hasLoneSurrogate(key)) return `${path} has a member name with a lone surrogate`;
       walk.units += key.length + 4;  // quotes, colon, comma
-      const problem = unencodableAt(value[key], `${path}.${key}`, walk);
+      const problem = unencodableAt(object[key], `${path}.${key}`, walk);
       if (problem) return problem;
     }
     return null;
   } finally {
-    ancestors.delete(value);
+    ancestors.delete(object);
   }
 }
 
@@ -132,6 +181,7 @@ export function checkEncodable(message) {
 }
 
 // One failing listener must not keep a message from the others.
+/** @template T  @param {(argument: T) => void} listener  @param {T} argument */
 function callListener(listener, argument) {
   try {
     listener(argument);
@@ -140,10 +190,17 @@ function callListener(listener, argument) {
   }
 }
 
+/** @param {unknown} error */
+function textOf(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** @param {unknown} value  @returns {value is Object<string, any>} */
 function isPlainObject(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/** @param {unknown} type  @param {unknown} members  @returns {Message} */
 function buildMessage(type, members) {
   if (typeof type !== 'string' || type === '') throw new TypeError('type must be a non-empty string');
   if (!isPlainObject(members)) throw new TypeError('members must be an object');
@@ -153,33 +210,44 @@ function buildMessage(type, members) {
 
 /** One open channel to the helper. Made by `connect`. */
 export class HelperChannel {
-  /** @param {any} port  @param {any} runtime  @param {number} callTimeoutMs */
+  /** @type {Port} */
+  #port;
+  /** @type {number} */
+  #callTimeoutMs;
+  #nextCallId = 1;
+  /** @type {Map<number, PendingCall>} */
+  #pending = new Map();
+  /** @type {Set<{hostWindowId: number|null, type: string|null, listener: NotificationListener}>} */
+  #notificationListeners = new Set();
+  /** @type {Set<(message: Message) => void>} */
+  #messageListeners = new Set();
+  /** @type {ChannelEnd|null} */
+  #end = null;
+  /** @type {Set<(end: ChannelEnd) => void>} */
+  #endListeners = new Set();
+  /** @type {(message: unknown) => void} */
+  #onMessage;
+  /** @type {() => void} */
+  #onDisconnect;
+
+  /** @param {Port} port  @param {Runtime} runtime  @param {number} callTimeoutMs */
   constructor(port, runtime, callTimeoutMs) {
-    this._port = port;
-    this._runtime = runtime;
-    this._callTimeoutMs = callTimeoutMs;
-    this._nextCallId = 1;
-    /** @type {Map<number, {resolve: Function, reject: Function, timer: any, type: string}>} */
-    this._pending = new Map();
-    this._notificationListeners = new Set();
-    this._messageListeners = new Set();
-    /** @type {ChannelEnd|null} */
-    this._end = null;
-    this._endListeners = new Set();
+    this.#port = port;
+    this.#callTimeoutMs = callTimeoutMs;
     /** @type {Promise<ChannelEnd>} resolves once, when the channel ends */
-    this.closed = new Promise((resolve) => this._endListeners.add(resolve));
-    this._onMessage = (message) => this._dispatch(message);
-    this._onDisconnect = () => {
+    this.closed = new Promise((resolve) => this.#endListeners.add(resolve));
+    this.#onMessage = (message) => this.#dispatch(message);
+    this.#onDisconnect = () => {
       const error = runtime.lastError;  // read, so Chromium does not warn it went unchecked
-      this._finish((error && error.message) || 'the channel closed', false);
+      this.#finish((error && error.message) || 'the channel closed', false);
     };
-    port.onMessage.addListener(this._onMessage);
-    port.onDisconnect.addListener(this._onDisconnect);
+    port.onMessage.addListener(this.#onMessage);
+    port.onDisconnect.addListener(this.#onDisconnect);
   }
 
   /** @returns {boolean} whether messages can still be sent */
   get isOpen() {
-    return this._end === null;
+    return this.#end === null;
   }
 
   /**
@@ -187,34 +255,35 @@ export class HelperChannel {
    * that carries its "_responseId". Rejects (HelperError) when nothing comes
    * within `timeoutMs`, when the channel ends first, when the host answers
    * with "DEBUG_LOG", or, before anything is sent, when the message cannot be
-   * encoded. Never left pending.
+   * encoded. A `timeoutMs` above MAX_TIMEOUT_MS is refused with a RangeError.
+   * Never left pending.
    * @param {string} type
    * @param {Object<string, any>} [members]
    * @param {number} [timeoutMs]
    * @returns {Promise<Message>}
    */
-  call(type, members = {}, timeoutMs = this._callTimeoutMs) {
+  call(type, members = {}, timeoutMs = this.#callTimeoutMs) {
     let message;
     try {
-      if (!(Number.isFinite(timeoutMs) && timeoutMs > 0)) throw new TypeError('timeoutMs must be a positive number');
+      checkTimeout('timeoutMs', timeoutMs);
       message = buildMessage(type, members);
-      message._callId = this._nextCallId;
+      message._callId = this.#nextCallId;
       checkEncodable(message);
-      this._throwIfEnded();
+      this.#throwIfEnded();
     } catch (error) {
       return Promise.reject(error);
     }
-    const callId = this._nextCallId++;
+    const callId = this.#nextCallId++;
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
-        this._pending.delete(callId);
+        this.#pending.delete(callId);
         reject(new HelperError(`${type} (call ${callId}): no reply within ${timeoutMs} ms`, 'TIMEOUT'));
       }, timeoutMs);
-      this._pending.set(callId, { resolve, reject, timer, type });
+      this.#pending.set(callId, { resolve, reject, timer, type });
       try {
-        this._port.postMessage(message);
+        this.#port.postMessage(message);
       } catch (error) {
-        this._settle(callId).reject(new HelperError(`${type} not sent: ${error.message}`, 'CHANNEL_CLOSED'));
+        this.#settle(callId).reject(new HelperError(`${type} not sent: ${textOf(error)}`, 'CHANNEL_CLOSED'));
       }
     });
   }
@@ -229,11 +298,11 @@ export class HelperChannel {
   send(type, members = {}) {
     const message = buildMessage(type, members);
     checkEncodable(message);
-    this._throwIfEnded();
+    this.#throwIfEnded();
     try {
-      this._port.postMessage(message);
+      this.#port.postMessage(message);
     } catch (error) {
-      throw new HelperError(`${type} not sent: ${error.message}`, 'CHANNEL_CLOSED');
+      throw new HelperError(`${type} not sent: ${textOf(error)}`, 'CHANNEL_CLOSED');
     }
   }
 
@@ -243,71 +312,75 @@ export class HelperChannel {
    * @param {number|null} hostWindowId
    * @param {string|null} type  one of NOTIFICATION_TYPES, or null
    * @param {NotificationListener} listener
-   * @returns {function(): void}
+   * @returns {() => void}
    */
   onNotification(hostWindowId, type, listener) {
     const entry = { hostWindowId, type, listener };
-    this._notificationListeners.add(entry);
-    return () => this._notificationListeners.delete(entry);
+    this.#notificationListeners.add(entry);
+    return () => { this.#notificationListeners.delete(entry); };
   }
 
   /**
    * Calls `listener` for every message from the host, replies included.
-   * @param {function(Message): void} listener
-   * @returns {function(): void} removes the listener
+   * @param {(message: Message) => void} listener
+   * @returns {() => void} removes the listener
    */
   onMessage(listener) {
-    this._messageListeners.add(listener);
-    return () => this._messageListeners.delete(listener);
+    this.#messageListeners.add(listener);
+    return () => { this.#messageListeners.delete(listener); };
   }
 
   /**
    * Calls `listener` once when the channel ends (at once if it has ended).
-   * @param {function(ChannelEnd): void} listener
+   * @param {(end: ChannelEnd) => void} listener
+   * @returns {() => void} removes the listener
    */
   onClose(listener) {
-    if (this._end) {
-      listener(this._end);
+    if (this.#end) {
+      listener(this.#end);
     } else {
-      this._endListeners.add(listener);
+      this.#endListeners.add(listener);
     }
+    return () => { this.#endListeners.delete(listener); };
   }
 
   /** Ends the channel: the host exits; pending calls are rejected. */
   close() {
-    if (this._end) return;
+    if (this.#end) return;
     try {
-      this._port.disconnect();
+      this.#port.disconnect();
     } finally {
-      this._finish('closed by the extension', true);
+      this.#finish('closed by the extension', true);
     }
   }
 
-  _throwIfEnded() {
-    if (this._end) throw new HelperError(`the channel has ended: ${this._end.reason}`, 'CHANNEL_CLOSED', this._end);
+  #throwIfEnded() {
+    if (this.#end) throw new HelperError(`the channel has ended: ${this.#end.reason}`, 'CHANNEL_CLOSED', this.#end);
   }
 
-  _settle(callId) {
-    const entry = this._pending.get(callId);
-    this._pending.delete(callId);
+  /** @param {number} callId  @returns {PendingCall} only for a pending call */
+  #settle(callId) {
+    const entry = /** @type {PendingCall} */ (this.#pending.get(callId));
+    this.#pending.delete(callId);
     clearTimeout(entry.timer);
     return entry;
   }
 
-  _dispatch(message) {
+  /** @param {unknown} message */
+  #dispatch(message) {
     if (!isPlainObject(message)) return;
     const callId = message._responseId;
-    if (typeof callId === 'number' && this._pending.has(callId)) {
-      const entry = this._settle(callId);
+    if (typeof callId === 'number' && this.#pending.has(callId)) {
+      const entry = this.#settle(callId);
       if (message.type === 'DEBUG_LOG') {
         entry.reject(new HelperError(`${entry.type} (call ${callId}): ${message.text}`, 'HOST_REPORT', message));
       } else {
         entry.resolve(message);
       }
     }
-    for (const listener of [...this._messageListeners]) callListener(listener, message);
+    for (const listener of [...this.#messageListeners]) callListener(listener, message);
     if (!NOTIFICATION_TYPES.includes(message.type)) return;
-    for (const entry of [...this._notificationListeners]) {
+    for (const entry of [...this.#notificationListeners]) {
       if ((entry.hostWindowId === null || entry.hostWindowId === message.hostWindowId) &&
           (entry.type === null || entry.type === message.type)) {
         callListener(entry.listener, message);
@@ -315,18 +388,20 @@ export class HelperChannel {
     }
   }
 
-  _finish(reason, byExtension) {
-    if (this._end) return;
-    this._end = { reason, byExtension };
-    this._port.onMessage.removeListener(this._onMessage);
-    this._port.onDisconnect.removeListener(this._onDisconnect);
-    for (const callId of [...this._pending.keys()]) {
-      const entry = this._settle(callId);
+  /** @param {string} reason  @param {boolean} byExtension */
+  #finish(reason, byExtension) {
+    if (this.#end) return;
+    const end = { reason, byExtension };
+    this.#end = end;
+    this.#port.onMessage.removeListener(this.#onMessage);
+    this.#port.onDisconnect.removeListener(this.#onDisconnect);
+    for (const callId of [...this.#pending.keys()]) {
+      const entry = this.#settle(callId);
       entry.reject(new HelperError(`${entry.type} (call ${callId}): the channel ended: ${reason}`, 'CHANNEL_CLOSED',
-        this._end));
+        end));
     }
-    for (const listener of [...this._endListeners]) callListener(listener, this._end);
-    this._endListeners.clear();
+    for (const listener of [...this.#endListeners]) callListener(listener, end);
+    this.#endListeners.clear();
   }
 }
 
@@ -335,21 +410,30 @@ export class HelperChannel {
  * sent "READY". Rejects with HelperError "CONNECT_FAILED" and Chromium's
  * reason when the channel ends first ("Specified native messaging host not
  * found.", "Access to the specified native messaging host is forbidden.",
- * "Native host has exited."), or after `readyTimeoutMs`.
+ * "Native host has exited."), or after `readyTimeoutMs`. Rejects with a
+ * RangeError, before starting anything, when a time-out is above MAX_TIMEOUT_MS.
  * @param {ConnectOptions} [options]
  * @returns {Promise<HelperChannel>}
  */
 export function connect(options = {}) {
-  const runtime = options.runtime || globalThis.chrome.runtime;
+  /** @type {Runtime} */
+  const runtime = options.runtime || /** @type {any} */ (globalThis).chrome.runtime;
   const hostName = options.hostName || HOST_NAME;
   const readyTimeoutMs = options.readyTimeoutMs || DEFAULT_READY_TIMEOUT_MS;
+  const callTimeoutMs = options.callTimeoutMs || DEFAULT_CALL_TIMEOUT_MS;
+  try {
+    checkTimeout('readyTimeoutMs', readyTimeoutMs);
+    checkTimeout('callTimeoutMs', callTimeoutMs);
+  } catch (error) {
+    return Promise.reject(error);
+  }
   return new Promise((resolve, reject) => {
+    /** @type {HelperChannel} */
     let channel;
     try {
-      channel = new HelperChannel(runtime.connectNative(hostName), runtime,
-        options.callTimeoutMs || DEFAULT_CALL_TIMEOUT_MS);
+      channel = new HelperChannel(runtime.connectNative(hostName), runtime, callTimeoutMs);
     } catch (error) {
-      reject(new HelperError(`cannot start ${hostName}: ${error.message}`, 'CONNECT_FAILED'));
+      reject(new HelperError(`cannot start ${hostName}: ${textOf(error)}`, 'CONNECT_FAILED'));
       return;
     }
     const timer = setTimeout(() => {
@@ -362,17 +446,18 @@ export function connect(options = {}) {
       stopWaiting();
       resolve(channel);
     });
+    /** @param {ChannelEnd} end */
     const onEnd = (end) => {
       if (!end.byExtension) {
         stopWaiting();
         reject(new HelperError(`${hostName}: ${end.reason}`, 'CONNECT_FAILED', end));
       }
     };
-    channel.onClose(onEnd);
+    const removeEnd = channel.onClose(onEnd);
     function stopWaiting() {
       clearTimeout(timer);
       removeReady();
-      channel._endListeners.delete(onEnd);
+      removeEnd();
     }
   });
 }

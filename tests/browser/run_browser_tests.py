@@ -20,6 +20,8 @@ import threading
 import time
 from xml.sax.saxutils import quoteattr
 
+import sample_road
+
 HOST_NAME = 'com.vantolo.browser_test'
 CHROMIUM = '/usr/lib/chromium/chromium'
 POLICY_KEY = r'HKEY_LOCAL_MACHINE\SOFTWARE\Policies\Vantolo\Vantolo'
@@ -609,7 +611,16 @@ def main():
         setup_error = f'{type(e).__name__}: {e}'
 
     results = []
-    print(f'[==========] Running {len(CASES)} tests from 1 test suite.')
+
+    def record(name, failure):
+        if failure:
+            print(f'browser test: case {name} failed: {failure}')
+            print(f'[  FAILED  ] Browser.{name}')
+        else:
+            print(f'[       OK ] Browser.{name}')
+        results.append((name, 0.0, failure))
+
+    print(f'[==========] Running {len(CASES) + len(sample_road.CASES)} tests from 1 test suite.')
     for name, key in CASES:
         print(f'[ RUN      ] Browser.{name}')
         if setup_error:
@@ -630,12 +641,13 @@ def main():
                 failure += f' (Chromium exited with {ctx["chromium_exit"]}; see {args.work}/chromium.log)'
             else:
                 failure += f' within {SESSION_TIMEOUT_S} s (see {args.work}/chromium.log)'
-        if failure:
-            print(f'browser test: case {name} failed: {failure}')
-            print(f'[  FAILED  ] Browser.{name}')
-        else:
-            print(f'[       OK ] Browser.{name}')
-        results.append((name, 0.0, failure))
+        record(name, failure)
+
+    # The sample extension's road, in a Chromium of its own.
+    for name, failure in sample_road.run(args.top, args.work, args.wine, os.path.abspath(args.exe), args.prefix,
+                                         CHROMIUM, extension_id, stop_chromium):
+        print(f'[ RUN      ] Browser.{name}')
+        record(name, failure)
     write_xml(args.xml, results, time.monotonic() - started)
     failed = sum(1 for r in results if r[2])
     print(f'[  PASSED  ] {len(results) - failed} tests.')

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { connect, HelperError } from '../vantolo-helper.js';
+import { connect, HelperError, MAX_TIMEOUT_MS } from '../vantolo-helper.js';
 
 class FakeEvent {
   constructor() { this.listeners = new Set(); }
@@ -91,6 +91,43 @@ test('connect gives up after its time-out and closes the port', async () => {
   const error = await rejection(connect({ runtime, readyTimeoutMs: 20 }));
   assert.equal(error.code, 'CONNECT_FAILED');
   assert.equal(runtime.ports[0].disconnected, true);
+});
+
+// A timer holds at most 2^31 - 1 ms and fires at once for more: longer
+// time-outs are refused before anything starts, the longest is kept.
+test('time-outs beyond what a timer holds are refused; the longest accepted is kept', async () => {
+  const tooLong = [2 ** 31, 2 ** 40, Number.MAX_SAFE_INTEGER];
+  for (const ms of tooLong) {
+    for (const options of [{ readyTimeoutMs: ms }, { callTimeoutMs: ms }]) {
+      const runtime = fakeRuntime();
+      const error = await rejection(connect(Object.assign({ runtime }, options)));
+      assert.ok(error instanceof RangeError, `${JSON.stringify(options)}: ${error}`);
+      assert.match(error.message, /at most 2147483647 ms/);
+      assert.equal(runtime.ports.length, 0, 'the host was started anyway');
+    }
+    const { helper, port } = await ready();
+    const error = await rejection(helper.call('PING', {}, ms));
+    assert.ok(error instanceof RangeError, `call with ${ms}: ${error}`);
+    assert.deepEqual(port.posted, []);
+  }
+
+  const runtime = fakeRuntime();
+  let connectSettled = false;
+  const connecting = connect({ runtime, readyTimeoutMs: MAX_TIMEOUT_MS, callTimeoutMs: MAX_TIMEOUT_MS })
+    .finally(() => { connectSettled = true; });
+  await new Promise((r) => setTimeout(r, 50));
+  assert.equal(connectSettled, false, 'connect gave up early');
+  runtime.ports[0].receive({ type: 'READY' });
+  const helper = await connecting;
+  let callSettled = false;
+  const pinging = helper.call('PING').finally(() => { callSettled = true; });
+  const explicit = helper.call('PING', {}, MAX_TIMEOUT_MS).finally(() => { callSettled = true; });
+  await new Promise((r) => setTimeout(r, 50));
+  assert.equal(callSettled, false, 'a call timed out early');
+  runtime.ports[0].receive({ type: 'PONG', _responseId: 1 });
+  runtime.ports[0].receive({ type: 'PONG', _responseId: 2 });
+  assert.equal((await pinging).type, 'PONG');
+  assert.equal((await explicit).type, 'PONG');
 });
 
 test('calls are numbered and replies paired by _responseId in any order', async () => {
