@@ -1,6 +1,8 @@
 #include "channel/frame.h"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 void EncodeLength(uint32_t length, unsigned char out[4]) {
   out[0] = static_cast<unsigned char>(length);
@@ -41,20 +43,37 @@ FrameHeader ReadFrameLength(IByteSource& source) {
   return {FrameStatus::Body, length};
 }
 
-FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength,
-                          std::unique_ptr<std::string>& body) {
-  body.reset();
-  if (length > maxLength) {
-    char chunk[64 * 1024];
-    uint32_t left = length;
-    while (left > 0) {
-      uint32_t part = left < sizeof chunk ? left : static_cast<uint32_t>(sizeof chunk);
-      if (!ReadExactly(source, chunk, part)) return FrameStatus::Ended;
-      left -= part;
-    }
-    return FrameStatus::Oversized;
+std::unique_ptr<std::string> AllocateBody(uint32_t length) {
+  try {
+    return std::make_unique<std::string>(length, '\0');
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {
+    return nullptr;
   }
-  auto text = std::make_unique<std::string>(length, '\0');
+}
+
+namespace {
+
+bool SkipBytes(IByteSource& source, uint32_t length) {
+  char chunk[64 * 1024];
+  uint32_t left = length;
+  while (left > 0) {
+    uint32_t part = left < sizeof chunk ? left : static_cast<uint32_t>(sizeof chunk);
+    if (!ReadExactly(source, chunk, part)) return false;
+    left -= part;
+  }
+  return true;
+}
+
+}  // namespace
+
+FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength,
+                          std::unique_ptr<std::string>& body, BodyAllocator allocate) {
+  body.reset();
+  if (length > maxLength) return SkipBytes(source, length) ? FrameStatus::Oversized : FrameStatus::Ended;
+  std::unique_ptr<std::string> text = allocate(length);
+  if (!text) return SkipBytes(source, length) ? FrameStatus::Unallocatable : FrameStatus::Ended;
   if (!ReadExactly(source, text->data(), length)) return FrameStatus::Ended;
   body = std::move(text);
   return FrameStatus::Body;

@@ -28,9 +28,10 @@ class IByteSource {
 bool ReadExactly(IByteSource& source, void* buffer, size_t size);
 
 enum class FrameStatus {
-  Body,       // `body` holds a whole frame
-  Oversized,  // a frame longer than the bound was read and thrown away
-  Ended,      // the stream ended (or the frame was empty or cut short)
+  Body,           // `body` holds a whole frame
+  Oversized,      // a frame longer than the bound was read and thrown away
+  Unallocatable,  // no memory for the body: it was read and thrown away
+  Ended,          // the stream ended (or the frame was empty or cut short)
 };
 
 struct FrameHeader {
@@ -42,9 +43,14 @@ struct FrameHeader {
 // announced length is 0 (an empty body reads as nothing, like the end).
 FrameHeader ReadFrameLength(IByteSource& source);
 
-// Reads the body announced by `length` into a newly allocated string, or
-// throws away a body longer than `maxLength` in small chunks so the stream
-// stays in step. Returns Body with `body` set, Oversized, or Ended (with
-// `body` empty).
+// A string of `length` zero bytes, or null when there is no memory for it
+// (a large body in a fragmented 32-bit address space).
+std::unique_ptr<std::string> AllocateBody(uint32_t length);
+using BodyAllocator = std::unique_ptr<std::string> (*)(uint32_t length);
+
+// Reads the body announced by `length` into a string from `allocate`, or
+// throws away in small chunks a body longer than `maxLength` or one that no
+// memory can hold, so the stream stays in step. Returns Body with `body` set,
+// Oversized, Unallocatable, or Ended (with `body` empty).
 FrameStatus ReadFrameBody(IByteSource& source, uint32_t length, uint32_t maxLength,
-                          std::unique_ptr<std::string>& body);
+                          std::unique_ptr<std::string>& body, BodyAllocator allocate = AllocateBody);

@@ -90,9 +90,11 @@ bool CNativeMessagingHelper::SendType(const char* type) {
   return SendJson(message);
 }
 
-void CNativeMessagingHelper::ReportDroppedFrame(uint32_t length) {
-  SendDebugLog("Frame of " + std::to_string(length) + " bytes dropped: longer than " +
-               std::to_string(MAX_INCOMING_FRAME) + " bytes");
+void CNativeMessagingHelper::ReportDroppedFrame(uint32_t length, FrameStatus reason) {
+  std::string why = reason == FrameStatus::Unallocatable
+                        ? "not enough memory to take it"
+                        : "longer than " + std::to_string(MAX_INCOMING_FRAME) + " bytes";
+  SendDebugLog("Frame of " + std::to_string(length) + " bytes dropped: " + why);
 }
 
 bool CNativeMessagingHelper::SendDebugLog(const std::string& text) {

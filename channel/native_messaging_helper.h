@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "channel/frame.h"
+
 // Where outgoing frames go: the channel's output handle, or a test's recorder.
 class IFrameWriter {
  public:
@@ -28,8 +30,9 @@ class CNativeMessagingHelper {
 
   bool SendJson(const Json::Value& value);
   bool SendType(const char* type);
-  // Tells the extension about a received frame that was too long to take.
-  void ReportDroppedFrame(uint32_t length);
+  // Tells the extension about a received frame that was read past:
+  // Oversized (longer than the bound) or Unallocatable (no memory for it).
+  void ReportDroppedFrame(uint32_t length, FrameStatus reason);
 
   const Json::Value* currentMessage = nullptr;
 

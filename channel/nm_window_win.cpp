@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "channel/frame.h"
 #include "channel/native_messaging_helper.h"
 
 namespace {
@@ -21,8 +22,11 @@ LRESULT CALLBACK NMWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NM_CLOSED:
       if (receiver != nullptr) receiver->OnChannelClosed();
       return 0;
-    case WM_NM_DROPPED:
-      if (receiver != nullptr) receiver->ReportDroppedFrame(static_cast<uint32_t>(lParam));
+    case WM_NM_TOO_LONG:
+    case WM_NM_NO_MEMORY:
+      if (receiver != nullptr)
+        receiver->ReportDroppedFrame(static_cast<uint32_t>(lParam),
+                                     message == WM_NM_TOO_LONG ? FrameStatus::Oversized : FrameStatus::Unallocatable);
       return 0;
     default:
       return ::DefWindowProcW(hwnd, message, wParam, lParam);

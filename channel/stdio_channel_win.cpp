@@ -35,12 +35,16 @@ ReadOutcome ReadAndPostFrame(ReaderState& state, IByteSource& source, bool stopA
   std::unique_ptr<std::string> body;
   switch (ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, body)) {
     case FrameStatus::Body:
-      // The window thread owns the body once the post has succeeded.
-      if (state.post(WM_NM_RECEIVED, state.receiver, reinterpret_cast<LPARAM>(body.get()))) body.release();
+      // The window thread owns the body once it has been posted.
+      if (!Deliver(state, WM_NM_RECEIVED, reinterpret_cast<LPARAM>(body.get()))) return ReadOutcome::Stop;
+      body.release();
       return ReadOutcome::Continue;
     case FrameStatus::Oversized:
-      state.post(WM_NM_DROPPED, state.receiver, static_cast<LPARAM>(header.length));
-      return ReadOutcome::Continue;
+      return Deliver(state, WM_NM_TOO_LONG, static_cast<LPARAM>(header.length)) ? ReadOutcome::Continue
+                                                                                 : ReadOutcome::Stop;
+    case FrameStatus::Unallocatable:
+      return Deliver(state, WM_NM_NO_MEMORY, static_cast<LPARAM>(header.length)) ? ReadOutcome::Continue
+                                                                                  : ReadOutcome::Stop;
     case FrameStatus::Ended:
       break;
   }
@@ -65,6 +69,23 @@ DWORD WINAPI ReaderThreadProc(void* parameter) {
 
 }  // namespace
 
+bool Deliver(ReaderState& state, UINT message, LPARAM lParam) {
+  // Long enough for the window thread to take a few messages, short enough
+  // not to keep frames waiting.
+  constexpr DWORD RETRY_WAIT_MS = 10;
+  for (;;) {
+    switch (state.post(message, state.receiver, lParam)) {
+      case PostResult::Posted:
+        return true;
+      case PostResult::ReceiverGone:
+        return false;
+      case PostResult::Refused:
+        break;
+    }
+    if (state.stopping.load() || StopRequested(state, RETRY_WAIT_MS)) return false;
+  }
+}
+
 void RequestStop(ReaderState& state) {
   state.stopping.store(true);
   ::SetEvent(state.stopEvent.Get());
@@ -76,7 +97,7 @@ void BlockingReadLoop(ReaderState& state) {
   HandleByteSource source(state.input.Get());
   while (ReadAndPostFrame(state, source, true) == ReadOutcome::Continue) {
   }
-  state.post(WM_NM_CLOSED, state.receiver, 0);
+  Deliver(state, WM_NM_CLOSED, 0);
 }
 
 void PollingReadLoop(ReaderState& state) {
@@ -97,7 +118,7 @@ void PollingReadLoop(ReaderState& state) {
     }
     open = BytesAvailable(input, &available);
   }
-  state.post(WM_NM_CLOSED, state.receiver, 0);
+  Deliver(state, WM_NM_CLOSED, 0);
 }
 
 bool UsePollingLoop() {
@@ -110,7 +131,8 @@ bool UsePollingLoop() {
   return version.dwMajorVersion <= 5;
 }
 
-StdioChannel::StdioChannel(HANDLE input, HANDLE output) : reader_(std::make_shared<ReaderState>()), output_(output) {
+StdioChannel::StdioChannel(HANDLE input, HANDLE output)
+    : reader_(std::make_shared<ReaderState>()), output_(output), outputSink_(output), frames_(outputSink_) {
   reader_->input.Attach(input);
   reader_->stopEvent.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
@@ -123,9 +145,11 @@ StdioChannel::~StdioChannel() {
 
 void StdioChannel::Start(CNativeMessagingHelper* receiver) {
   HWND window = messageWindow_.Create();
+  receiver_ = receiver;
   reader_->receiver = reinterpret_cast<WPARAM>(receiver);
   reader_->post = [window](UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::PostMessageW(window, message, wParam, lParam) != FALSE;
+    if (::PostMessageW(window, message, wParam, lParam)) return PostResult::Posted;
+    return ::IsWindow(window) ? PostResult::Refused : PostResult::ReceiverGone;
   };
   auto* threadShare = new std::shared_ptr<ReaderState>(reader_);
   HANDLE thread = ::CreateThread(nullptr, 0, ReaderThreadProc, threadShare, 0, nullptr);
@@ -150,26 +174,20 @@ void StdioChannel::Stop() {
   }
 }
 
-namespace {
-
-bool WriteAll(HANDLE handle, const void* data, size_t size) {
-  auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    DWORD written = 0;
-    if (!::WriteFile(handle, at, static_cast<DWORD>(size), &written, nullptr) || written == 0) return false;
-    at += written;
-    size -= written;
-  }
-  return true;
+size_t StdioChannel::HandleByteSink::Write(const void* data, size_t size) {
+  DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  DWORD written = 0;
+  if (!::WriteFile(handle_, data, want, &written, nullptr)) return 0;
+  return written;
 }
 
-}  // namespace
-
 bool StdioChannel::WriteFrame(const std::string& body) {
-  unsigned char length[4];
-  EncodeLength(static_cast<uint32_t>(body.size()), length);
-  if (!WriteAll(output_, length, sizeof length)) return false;
-  if (!WriteAll(output_, body.data(), body.size())) return false;
+  const bool wasBroken = frames_.Broken();
+  if (!frames_.Write(body)) {
+    // Chrome's side of a broken channel goes too: end as at the end of input.
+    if (!wasBroken && receiver_ != nullptr) receiver_->OnChannelClosed();
+    return false;
+  }
   ::FlushFileBuffers(output_);
   return true;
 }

@@ -76,7 +76,12 @@ HRESULT CNMHandler::CreatePopupTab(CTab** outTab, int32_t* outId) {
   return tabs_.Create(this, *id, true, outTab);
 }
 
-void CNMHandler::OnChannelClosed() { ::PostMessageW(mainWindow_, WM_QUIT, 0, 0); }
+// Always on the window thread. Its queue may be full of frames still to be
+// handled (a failed write ends the channel while the reader goes on): the
+// thread's own quit flag cannot be refused.
+void CNMHandler::OnChannelClosed() {
+  if (!::PostMessageW(mainWindow_, WM_QUIT, 0, 0)) ::PostQuitMessage(0);
+}
 
 Json::Value CNMHandler::GetOption(const char* name, const Json::Value& defaultValue) const {
   return options_.Get(name, defaultValue);

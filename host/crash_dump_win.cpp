@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "atl/handle.h"
+#include "host/stack_guarantee_win.h"
 #include "install/install_paths.h"
 
 namespace {
@@ -54,6 +55,7 @@ LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers) {
 
 CrashDumpGuard::CrashDumpGuard() {
   guardedThread = ::GetCurrentThreadId();
+  ReserveStackForOverflowHandling();
   outerFilter = ::SetUnhandledExceptionFilter(GuardFilter);
   outerTerminate = std::set_terminate(RaiseUnhandledCppException);
 }

@@ -127,13 +127,9 @@ void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD, 
 bool CHostWindow::OpenInPopupTab(IDispatch** ppDisp, const std::string& url) {
   // Without a place to name the new browser the popup tab would stay empty.
   if (ppDisp == nullptr) return false;
-  CHostWindow* popup = nullptr;
-  int32_t popupId = 0;
-  if (FAILED(tab->OpenPopupTab(&popup, &popupId)) || popup == nullptr) return false;
   CComPtr<IDispatch> application;
-  if (!popup->webBrowser || FAILED(popup->webBrowser->get_Application(application.Receive())) || !application) {
-    return false;
-  }
+  int32_t popupId = 0;
+  if (FAILED(tab->OpenPopupTab(application.Receive(), &popupId)) || !application) return false;
   *ppDisp = application.Detach();
 
   Json::Value message(Json::objectValue);

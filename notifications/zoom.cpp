@@ -29,10 +29,22 @@ std::optional<int> ZoomStepForKey(unsigned virtualKey) {
   }
 }
 
+uint32_t ClampedZoom(uint32_t percent) {
+  if (percent < MIN_OPTICAL_ZOOM) return MIN_OPTICAL_ZOOM;
+  if (percent > MAX_OPTICAL_ZOOM) return MAX_OPTICAL_ZOOM;
+  return percent;
+}
+
+// Past either end the control would refuse the zoom while the stored value
+// went on moving, and the page and the stored value would disagree.
 uint32_t SteppedZoom(uint32_t current, int step) {
-  if (step > 0) return current + ZOOM_STEP;
-  // Above 25 one step is taken even when it lands below 25.
-  if (step < 0) return current > SMALLEST_ZOOM ? current - ZOOM_STEP : SMALLEST_ZOOM;
+  const uint32_t from = ClampedZoom(current);
+  if (step > 0) return from + ZOOM_STEP <= MAX_OPTICAL_ZOOM ? from + ZOOM_STEP : from;
+  if (step < 0) {
+    if (from <= SMALLEST_ZOOM) return SMALLEST_ZOOM;
+    // Above 25 one step is taken even when it lands below 25, if the control takes it.
+    return from - ZOOM_STEP >= MIN_OPTICAL_ZOOM ? from - ZOOM_STEP : from;
+  }
   return ZOOM_RESET;
 }
 

@@ -47,14 +47,14 @@ void OverrideNeedsHostZoomForTesting(std::optional<bool> value) { hostZoomDecide
 uint32_t ReadZoomFactor() {
   CRegKey key;
   if (key.Open(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return ZOOM_RESET;
-  // Whatever four bytes are stored count, as they always have; a value that
-  // does not fit leaves the default.
+  // Whatever four bytes are stored count, as they always have, brought into
+  // the control's range; a value that does not fit leaves the default.
   DWORD value = ZOOM_RESET;
   DWORD size = sizeof value;
   if (::RegQueryValueExW(key.Get(), ZOOM_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
       ERROR_SUCCESS)
     return ZOOM_RESET;
-  return value;
+  return ClampedZoom(value);
 }
 
 void StoreZoomFactor(uint32_t percent) {

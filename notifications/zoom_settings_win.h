@@ -9,7 +9,8 @@ bool NeedsHostZoom();
 // anew on the next call.
 void OverrideNeedsHostZoomForTesting(std::optional<bool> value);
 
-// The user's stored zoom in percent, 100 when none is stored.
+// The user's stored zoom in percent, 100 when none is stored, brought into
+// the control's range.
 uint32_t ReadZoomFactor();
 // Stores the zoom for the user; a failure is not reported.
 void StoreZoomFactor(uint32_t percent);

@@ -29,7 +29,16 @@ CTab::~CTab() {
 
 HRESULT CTab::CreateHostWindow() { return CreateHostWindowUnder(handler->ParkingWindow()); }
 
-HRESULT CTab::CreatePopupHostWindow(HWND parent) { return CreateHostWindowUnder(parent); }
+// Asked before the tab is registered: without the object the popup could
+// only be abandoned, registered and never shown.
+HRESULT CTab::CreatePopupHostWindow(HWND parent) {
+  HRESULT result = CreateHostWindowUnder(parent);
+  if (FAILED(result)) return result;
+  if (hostWindow->webBrowser) result = hostWindow->webBrowser->get_Application(popupApplication_.Receive());
+  if (SUCCEEDED(result) && popupApplication_) return result;
+  DestroyHostWindow();
+  return FAILED(result) ? result : E_FAIL;
+}
 
 HRESULT CTab::CreateHostWindowUnder(HWND parent) {
   CComObject<CHostWindow>* window = nullptr;
@@ -40,11 +49,15 @@ HRESULT CTab::CreateHostWindowUnder(HWND parent) {
   RECT empty = {0, 0, 0, 0};
   result = window->Create(parent, &empty, 0);
   if (FAILED(result)) {
-    if (window->m_hWnd != nullptr) window->DestroyWindow();
+    DestroyHostWindow();
     return result;
   }
   EnableFormsAutocomplete(*window);
   return result;
+}
+
+void CTab::DestroyHostWindow() {
+  if (hostWindow && hostWindow->m_hWnd != nullptr) hostWindow->DestroyWindow();
 }
 
 void EnableFormsAutocomplete(CBrowserWindow& window) {
@@ -55,11 +68,14 @@ void EnableFormsAutocomplete(CBrowserWindow& window) {
   ambient->put_DocHostFlags(flags | DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE);
 }
 
-HRESULT CTab::OpenPopupTab(CHostWindow** outWindow, int32_t* outId) {
-  if (outWindow != nullptr) *outWindow = nullptr;
+HRESULT CTab::OpenPopupTab(IDispatch** outApplication, int32_t* outId) {
+  if (outApplication == nullptr) return E_POINTER;
+  *outApplication = nullptr;
   CTab* popup = nullptr;
   HRESULT result = handler->CreatePopupTab(&popup, outId);
-  if (SUCCEEDED(result) && popup != nullptr && outWindow != nullptr) *outWindow = popup->hostWindow;
+  if (FAILED(result)) return result;
+  if (popup == nullptr) return E_FAIL;
+  *outApplication = popup->popupApplication_.Detach();
   return result;
 }
 

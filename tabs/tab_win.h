@@ -25,7 +25,9 @@ class CTab : public IHostWindowTab {
   CTab& operator=(const CTab&) = delete;
 
   // The host window as a hidden child of the main window, or of `parent`
-  // for a popup. A failed creation leaves no window behind.
+  // for a popup. A popup's control must give its application object, which
+  // the page's new window is opened in. A failed creation leaves no window
+  // behind.
   HRESULT CreateHostWindow();
   HRESULT CreatePopupHostWindow(HWND parent);
 
@@ -49,7 +51,7 @@ class CTab : public IHostWindowTab {
   Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override {
     return handler->GetOption(name, defaultValue);
   }
-  HRESULT OpenPopupTab(CHostWindow** outWindow, int32_t* outId) override;
+  HRESULT OpenPopupTab(IDispatch** outApplication, int32_t* outId) override;
 
   ITabOwner* const handler;
   const int32_t hostWindowId;
@@ -57,6 +59,11 @@ class CTab : public IHostWindowTab {
 
  private:
   HRESULT CreateHostWindowUnder(HWND parent);
+  void DestroyHostWindow();
+
+  // A popup's application object from its creation until it is handed to
+  // the page that opened it.
+  CComPtr<IDispatch> popupApplication_;
 
   void OnTabActivated(const Json::Value& message);
   void OnTabDeactivated(const Json::Value& message);

@@ -190,6 +190,47 @@ TEST_F(ChannelTest, FramesBeyondTheBoundAreSkippedAndTheStreamStaysInStep) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// The window thread is busy with the large frame while the reader takes
+// in the flood: more calls than a Windows message queue holds (10000) wait
+// for it, and none may be lost.
+TEST_F(ChannelTest, AFloodOfCallsQueuedBehindALargeFrameIsAnsweredInFull) {
+  constexpr int CALLS = 12000;
+  std::string head = R"({"type":"PING","_callId":"big","pad":")";
+  std::string large = head + std::string(32 * 1024 * 1024, 'x') + "\"}";
+  std::string flood;
+  for (int id = 1; id <= CALLS; ++id) {
+    std::string body = R"({"type":"PING","_callId":)" + std::to_string(id) + "}";
+    uint32_t n = static_cast<uint32_t>(body.size());
+    flood += std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                         static_cast<char>(n >> 24)};
+    flood += body;
+  }
+  bool sent = false;
+  // The host stops reading while it catches up: the writing may wait.
+  std::thread writer([&] { sent = host_->Send(large) && host_->SendRaw(flood); });
+  Json::Value message;
+  ASSERT_TRUE(ReadMessage(*host_, message, 120s));
+  EXPECT_EQ(message["_responseId"], "big");
+  int answered = 0;
+  while (answered < CALLS && ReadMessage(*host_, message, 120s)) {
+    if (message["_responseId"].asInt() != answered + 1) break;
+    ++answered;
+  }
+  if (answered < CALLS) host_->Kill();  // so that a writer held up by the host ends
+  writer.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(answered, CALLS) << Compact(message);
+}
+
+// Chrome's reading end is gone: the host writes nothing more and ends as at
+// the end of its input, although that input stays open.
+TEST_F(ChannelTest, AFailedWriteEndsTheHostWithExitCodeZero) {
+  host_->CloseOutput();
+  ASSERT_TRUE(host_->Send(R"({"type":"PING","_callId":1})"));
+  ASSERT_TRUE(host_->Send(R"({"type":"PING","_callId":2})"));
+  ExpectExitZero();
+}
+
 TEST_F(ChannelTest, AReplyTooLongForChromeIsReplacedByDebugLog) {
   std::string callId(2 * 1024 * 1024, 'c');
   ASSERT_TRUE(host_->Send(R"({"type":"PING","_callId":")" + callId + "\"}"));

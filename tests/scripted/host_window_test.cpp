@@ -1,5 +1,6 @@
 // The host window's notifications, through the real handler and tab, with a
 // control that raises events on request.
+#include "atl/ax_host_win.h"
 #include "browser/custom_handler_win.h"
 #include "tests/scripted/handler_fixture.h"
 
@@ -228,6 +229,45 @@ TEST_F(HostWindowTest, NewWindowsReportTheLastEvaluatedFeatures) {
   EXPECT_EQ(manager->EvaluateNewWindow(L"http://popup.test/", L"", L"", nullptr, FALSE, 0, 0), E_FAIL);
   openWindow();
   EXPECT_EQ(reported, (std::vector<std::string>{"", "width=300,height=200", "width=300,height=200", ""}));
+}
+
+// The host windows of this thread that sit under the desktop: popups.
+int PopupWindows() {
+  int count = 0;
+  for (HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD); window != nullptr;
+       window = ::GetWindow(window, GW_HWNDNEXT)) {
+    wchar_t name[64] = L"";
+    ::GetClassNameW(window, name, 64);
+    if (::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId() &&
+        std::wstring(name) == AX_HOST_WINDOW_CLASS)
+      ++count;
+  }
+  return count;
+}
+
+// A popup whose control cannot give its application object cannot be named
+// as the new window's browser: no tab and no window are left of it, the
+// control keeps the new window, and the id stays used up.
+TEST_F(HostWindowTest, APopupWithoutItsApplicationObjectLeavesNothingBehind) {
+  Send(R"({"type":"OPTIONS","options":{"enable-chrome-popups":true}})");
+  int32_t opener = CreateTab();
+  ::SetEnvironmentVariableW(SCRIPTED_BROWSER_FAIL_VARIABLE, L"application");
+  ScriptedEventOutcome outcome = Raise(opener, 273, L"http://popup.test/");
+  ::SetEnvironmentVariableW(SCRIPTED_BROWSER_FAIL_VARIABLE, nullptr);
+  EXPECT_EQ(outcome.newWindow, nullptr);
+  EXPECT_EQ(outcome.cancel, VARIANT_FALSE);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(handler->Tabs().Count(), 1u);
+  EXPECT_EQ(handler->Tabs().Find(opener + 1), nullptr);
+  EXPECT_EQ(PopupWindows(), 0);
+
+  outcome = Raise(opener, 273, L"http://popup.test/");
+  ASSERT_NE(outcome.newWindow, nullptr);
+  outcome.newWindow->Release();
+  std::vector<Json::Value> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["popupHostWindowId"], opener + 2);
+  EXPECT_EQ(PopupWindows(), 1);
 }
 
 // With nowhere to name the new browser no popup tab is made.

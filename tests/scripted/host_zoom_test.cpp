@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include "atl/reg_key.h"
+
 namespace {
 
 const wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
@@ -78,12 +80,32 @@ TEST_F(HostZoomTest, ControlWithPlusMinusAndZeroStepTheZoomAndTheKeyGoesOn) {
   EXPECT_EQ(State(id).opticalZoom, 100);
   EXPECT_EQ(State(id).offeredKeys, static_cast<long>(std::size(steps)));
 
-  // From 30 one step out is 5: the test is whether the zoom is above 25.
+  // From 30 one step out would leave the control's range: nothing changes.
   StoreZoomFactor(30);
   PressKey(id, VK_OEM_MINUS);
-  EXPECT_EQ(ReadZoomFactor(), 5u);
+  EXPECT_EQ(ReadZoomFactor(), 30u);
+  EXPECT_EQ(State(id).opticalZoom, 30);
+}
+
+// A stored value beyond the control's range (by hand, or an older host) is
+// read as the nearest end: the page shows it, and the first Ctrl+minus is
+// one step down from there.
+TEST_F(HostZoomTest, AStoredZoomOutsideTheRangeIsReadAsTheNearestEnd) {
+  CRegKey settings;
+  ASSERT_EQ(settings.Create(HKEY_CURRENT_USER, SETTINGS_KEY), ERROR_SUCCESS);
+  settings.SetDword(L"ZoomFactor", 4294967290u);
+  int32_t id = CreateTab();
+  NavigateAndWait(id, "http://page.test/");
+  EXPECT_EQ(State(id).opticalZoom, 1000);
+  SetControlKey(true);
+  PressKey(id, VK_OEM_PLUS);
+  EXPECT_EQ(ReadZoomFactor(), 1000u);
   PressKey(id, VK_OEM_MINUS);
-  EXPECT_EQ(ReadZoomFactor(), 25u);
+  EXPECT_EQ(settings.QueryDword(L"ZoomFactor"), 975u);
+  EXPECT_EQ(State(id).opticalZoom, 975);
+
+  settings.SetDword(L"ZoomFactor", 3);
+  EXPECT_EQ(ReadZoomFactor(), 10u);
 }
 
 TEST_F(HostZoomTest, KeysWithoutControlOrForANewerControlChangeNothing) {

@@ -92,6 +92,24 @@ TEST(Frame, OversizedBodyIsSkippedInStepWithoutAllocatingIt) {
   EXPECT_EQ(*text, "{}");
 }
 
+TEST(Frame, ABodyThatNoMemoryCanHoldIsSkippedInStep) {
+  auto noMemory = [](uint32_t) { return std::unique_ptr<std::string>(); };
+  ScriptedSource source(LengthBytes(100000) + std::string(100000, 'x') + EncodeFrame("{}"), 4096);
+  FrameHeader header = ReadFrameLength(source);
+  std::unique_ptr<std::string> text;
+  EXPECT_EQ(ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, text, noMemory), FrameStatus::Unallocatable);
+  EXPECT_EQ(text, nullptr);
+  header = ReadFrameLength(source);
+  ASSERT_EQ(header.status, FrameStatus::Body);
+  ASSERT_EQ(ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, text), FrameStatus::Body);
+  EXPECT_EQ(*text, "{}");
+
+  // Cut short while it is skipped: the end, as for any other body.
+  ScriptedSource cut(LengthBytes(100000) + "abc", 100);
+  header = ReadFrameLength(cut);
+  EXPECT_EQ(ReadFrameBody(cut, header.length, MAX_INCOMING_FRAME, text, noMemory), FrameStatus::Ended);
+}
+
 TEST(Frame, AHugeAnnouncedLengthThatNeverArrivesEnds) {
   ScriptedSource source(LengthBytes(0xFFFFFFFFu) + "abc", 100);
   FrameHeader header = ReadFrameLength(source);

@@ -5,8 +5,10 @@
 #include <dbghelp.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "atl/handle.h"
+#include "atl/library.h"
 #include "atl/reg_key.h"
 #include "atl/text.h"
 #include "host/crash_dump_win.h"
@@ -141,6 +143,46 @@ TEST_F(CrashDumpTest, FaultOnTheGuardedThreadLeavesADumpNamingIt) {
     EXPECT_EQ(exception->threadId, run.mainThreadId);
     EXPECT_EQ(exception->code, NullWriteCode());
   }
+}
+
+using SetThreadStackGuaranteeFunction = BOOL(WINAPI*)(ULONG*);
+
+SetThreadStackGuaranteeFunction StackGuaranteeCall() {
+  return FindExport<SetThreadStackGuaranteeFunction>(::GetModuleHandleW(L"kernel32.dll"), "SetThreadStackGuarantee");
+}
+
+// Wine accepts a stack guarantee but raises the overflow one page above the
+// stack's end all the same, leaving its own dispatch no room to reach the
+// filter.
+bool RunningUnderWine() {
+  return FindExport<FARPROC>(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST_F(CrashDumpTest, TheGuardKeepsStackBackForItsFilter) {
+  SetThreadStackGuaranteeFunction guarantee = StackGuaranteeCall();
+  if (guarantee == nullptr) GTEST_SKIP() << "no SetThreadStackGuarantee on this system";
+  ULONG before = 0;
+  ULONG after = 0;
+  // On a thread of its own: the guarantee stays with the thread.
+  std::thread([&] {
+    guarantee(&before);
+    CrashDumpGuard guard;
+    guarantee(&after);
+  }).join();
+  EXPECT_EQ(before, 0u);
+  EXPECT_GE(after, 64u * 1024u);
+}
+
+// With that stack a thread whose stack is used up still gets its dump.
+TEST_F(CrashDumpTest, AStackOverflowLeavesADumpToo) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine does not keep the guaranteed stack for the overflow's handling";
+  fs::create_directories(sandbox_.InstallFolder());
+  ProbeRun run = RunProbe(L"overflow");
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW)) << std::hex << run.exitCode;
+  std::optional<DumpException> exception = ReadDumpException(ReadFileBytes(DumpPath()));
+  ASSERT_TRUE(exception.has_value());
+  EXPECT_EQ(exception->threadId, run.mainThreadId);
+  EXPECT_EQ(exception->code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
 }
 
 TEST_F(CrashDumpTest, UncaughtCppExceptionLeavesADumpToo) {

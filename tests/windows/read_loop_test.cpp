@@ -35,7 +35,7 @@ class ReadLoopTest : public ::testing::Test {
         p.body = *body;
       }
       posted_.push_back(p);
-      return true;
+      return PostResult::Posted;
     };
   }
   void TearDown() override {
@@ -146,10 +146,72 @@ TEST_F(ReadLoopTest, OversizedFrameIsReportedAndTheNextOneRead) {
   reader.join();
   auto posted = Snapshot();
   ASSERT_EQ(posted.size(), 3u);
-  EXPECT_EQ(posted[0].message, WM_NM_DROPPED);
+  EXPECT_EQ(posted[0].message, WM_NM_TOO_LONG);
   EXPECT_EQ(static_cast<uint32_t>(posted[0].value), length);
   EXPECT_EQ(posted[1].body, "after");
   EXPECT_EQ(posted[2].message, WM_NM_CLOSED);
+}
+
+// A full queue refuses posts for a while: each is tried again, and nothing
+// is lost or reordered, in either loop.
+TEST_F(ReadLoopTest, RefusedPostsAreTriedAgainUntilTheyGoThrough) {
+  using Loop = void (*)(ReaderState&);
+  for (Loop loop : {Loop{BlockingReadLoop}, Loop{PollingReadLoop}}) {
+    posted_.clear();
+    if (writeEnd_ == nullptr) {
+      ASSERT_TRUE(::CreatePipe(&readEnd_, &writeEnd_, nullptr, 1 << 20));
+      state_.input.Close();
+      state_.input.Attach(readEnd_);
+    }
+    auto accept = state_.post;
+    int refusalsLeft = 3;
+    int attempts = 0;
+    state_.post = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+      ++attempts;
+      if (refusalsLeft > 0) {
+        --refusalsLeft;
+        return PostResult::Refused;
+      }
+      refusalsLeft = 3;
+      return accept(message, wParam, lParam);
+    };
+    constexpr int FRAMES = 10;
+    std::string frames;
+    for (int i = 0; i < FRAMES; ++i) frames += EncodeFrame("frame " + std::to_string(i));
+    Write(frames);
+    CloseWriteEnd();
+    std::thread reader([&] { loop(state_); });
+    reader.join();
+    state_.post = accept;
+    auto posted = Snapshot();
+    ASSERT_EQ(posted.size(), size_t{FRAMES + 1});
+    for (int i = 0; i < FRAMES; ++i) EXPECT_EQ(posted[i].body, "frame " + std::to_string(i));
+    EXPECT_EQ(posted[FRAMES].message, WM_NM_CLOSED);
+    EXPECT_EQ(attempts, (FRAMES + 1) * 4);
+  }
+}
+
+// Once the window is gone nobody takes the frames: the reader stops instead
+// of waiting for ever, and a stop ends its waiting for a refused post.
+TEST_F(ReadLoopTest, TheReaderGivesUpWhenTheWindowIsGoneOrAStopIsAsked) {
+  int attempts = 0;
+  state_.post = [&](UINT, WPARAM, LPARAM) {
+    ++attempts;  // a body not taken stays the reader's to free
+    return PostResult::ReceiverGone;
+  };
+  Write(EncodeFrame("first") + EncodeFrame("second"));
+  std::thread reader([this] { BlockingReadLoop(state_); });
+  reader.join();
+  EXPECT_EQ(attempts, 2) << "the body once, then the close notice";
+  DWORD available = 0;
+  ASSERT_TRUE(::PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(available, EncodeFrame("second").size());
+
+  state_.post = [](UINT, WPARAM, LPARAM) { return PostResult::Refused; };
+  std::thread refused([this] { BlockingReadLoop(state_); });
+  ::Sleep(50);
+  RequestStop(state_);
+  refused.join();  // would hang if the stop were not seen
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ HostProcess::HostProcess(const std::vector<std::string>& argv, const std::map<st
 HostProcess::~HostProcess() {
   CloseInput();
   if (!exitCode_ && !Wait(std::chrono::milliseconds(5000))) Kill();
-  if (fromHost_ >= 0) ::close(fromHost_);
+  CloseOutput();
 }
 
 bool HostProcess::Send(const std::string& body) {
@@ -97,6 +97,11 @@ bool HostProcess::SendRaw(const std::string& bytes) {
 void HostProcess::CloseInput() {
   if (toHost_ >= 0) ::close(toHost_);
   toHost_ = -1;
+}
+
+void HostProcess::CloseOutput() {
+  if (fromHost_ >= 0) ::close(fromHost_);
+  fromHost_ = -1;
 }
 
 HostProcess::ReadStatus HostProcess::ReadFrame(std::string& body, std::chrono::milliseconds timeout) {

@@ -27,6 +27,8 @@ class HostProcess {
   bool SendRaw(const std::string& bytes);
   // Closes the host's standard input: the end of the channel.
   void CloseInput();
+  // Closes this end of the host's standard output: its writes fail from then on.
+  void CloseOutput();
 
   enum class ReadStatus { Frame, Timeout, Closed };
   // Waits up to `timeout` for the next whole frame.

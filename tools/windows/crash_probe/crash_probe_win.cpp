@@ -1,8 +1,9 @@
-// crash_probe [main|window|thread|throw|unguarded]: installs the host's
-// crash guard, then writes through a null pointer on the main thread
+// crash_probe [main|window|thread|throw|overflow|unguarded]: installs the
+// host's crash guard, then writes through a null pointer on the main thread
 // ("main"), inside a window procedure called by DispatchMessageW ("window"),
-// or on a second thread ("thread", which the guard does not cover); or throws
-// a C++ exception that nothing catches ("throw"). "unguarded" writes through
+// or on a second thread ("thread", which the guard does not cover); throws a
+// C++ exception that nothing catches ("throw"); or uses up the main thread's
+// stack inside a window procedure ("overflow"). "unguarded" writes through
 // null before any guard exists: the code such a fault ends a process with.
 #include <windows.h>
 
@@ -19,12 +20,23 @@ void Fault() {
   *target = 1;
 }
 
+// Never true: it keeps the compiler from seeing a recursion without end.
+volatile int deepestFrame = -1;
+
+int UseUpTheStack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == deepestFrame) return 0;
+  return UseUpTheStack(depth + 1) + frame[0];
+}
+
 LRESULT CALLBACK FaultingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_APP) Fault();
+  if (message == WM_APP + 1) UseUpTheStack(0);
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-void FaultInWindowProcedure() {
+void FaultInWindowProcedure(UINT fault) {
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = FaultingWindowProc;
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
@@ -32,7 +44,7 @@ void FaultInWindowProcedure() {
   ::RegisterClassW(&windowClass);
   HWND window = ::CreateWindowExW(0, L"CrashProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   windowClass.hInstance, nullptr);
-  ::PostMessageW(window, WM_APP, 0, 0);
+  ::PostMessageW(window, fault, 0, 0);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
 }
@@ -49,7 +61,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "unguarded") == 0) Fault();
   CrashDumpGuard guard;
   if (std::strcmp(mode, "window") == 0) {
-    FaultInWindowProcedure();
+    FaultInWindowProcedure(WM_APP);
+  } else if (std::strcmp(mode, "overflow") == 0) {
+    FaultInWindowProcedure(WM_APP + 1);
   } else if (std::strcmp(mode, "throw") == 0) {
     throw std::runtime_error("nobody catches this");
   } else if (std::strcmp(mode, "thread") == 0) {

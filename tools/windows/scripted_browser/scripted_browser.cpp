@@ -153,6 +153,8 @@ class CScriptedBrowser : public CComObjectRootEx<CComSingleThreadModel>,
   }
   STDMETHOD(get_Application)(IDispatch** application) override {
     if (application == nullptr) return E_POINTER;
+    *application = nullptr;
+    if (failingStep_ == L"application") return E_NOTIMPL;
     return CComPtr<IDispatch>(static_cast<IWebBrowser2*>(this)).CopyTo(application);
   }
   STDMETHOD(get_LocationURL)(BSTR* url) override {

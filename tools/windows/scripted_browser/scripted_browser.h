@@ -46,5 +46,6 @@ __CRT_UUID_DECL(IScriptedBrowser, 0x0e26de88, 0x41cd, 0x4033, 0xb5, 0xdc, 0x92, 
 
 // Set in the test process before the control is created, it makes one step
 // of hosting fail: "create" (the class factory), "webbrowser" (no
-// IWebBrowser2), "advise" (no event connection point), "window" (no window).
+// IWebBrowser2), "advise" (no event connection point), "window" (no window),
+// "application" (no application object).
 inline constexpr wchar_t SCRIPTED_BROWSER_FAIL_VARIABLE[] = L"SCRIPTED_BROWSER_FAIL";
