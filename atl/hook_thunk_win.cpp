@@ -7,12 +7,6 @@
 
 namespace {
 
-// One executable heap for all stubs of the process.
-HANDLE StubHeap() {
-  static HANDLE heap = ::HeapCreate(HEAP_CREATE_ENABLE_EXECUTE, 0, 0);
-  return heap;
-}
-
 // The stub of this build's width, for a stub placed at `stub` (the 32-bit
 // jump is relative to it).
 #if defined(_M_IX86) || defined(__i386__)
@@ -31,22 +25,28 @@ HookStub64Bytes StubBytes(void* object, void*, void* target) {
 
 }  // namespace
 
+// Each stub gets pages of its own, written while they are only writable and
+// then made executable and read-only: no stub is ever in memory that is
+// writable and executable at once. A page per bound object is little: one
+// per browser window.
 bool CHookThunk::InitStub(void* object, void* target) {
-  HANDLE heap = StubHeap();
-  if (heap == nullptr) return false;
-  void* stub = ::HeapAlloc(heap, 0, STUB_SIZE);
-  if (stub == nullptr) {
-    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
+  void* stub = ::VirtualAlloc(nullptr, STUB_SIZE, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (stub == nullptr) return false;
   const auto bytes = StubBytes(object, stub, target);
   std::memcpy(stub, bytes.data(), bytes.size());
+  DWORD previous = 0;
+  if (!::VirtualProtect(stub, bytes.size(), PAGE_EXECUTE_READ, &previous)) {
+    DWORD error = ::GetLastError();
+    ::VirtualFree(stub, 0, MEM_RELEASE);
+    ::SetLastError(error);
+    return false;
+  }
   ::FlushInstructionCache(::GetCurrentProcess(), stub, bytes.size());
   procedure_ = reinterpret_cast<HOOKPROC>(stub);
   return true;
 }
 
 void CHookThunk::Free() {
-  if (procedure_ != nullptr) ::HeapFree(StubHeap(), 0, reinterpret_cast<void*>(procedure_));
+  if (procedure_ != nullptr) ::VirtualFree(reinterpret_cast<void*>(procedure_), 0, MEM_RELEASE);
   procedure_ = nullptr;
 }

@@ -4,7 +4,7 @@
 // Binds a hook procedure to one object, so that several objects on a thread
 // each receive exactly the calls of their own hook.
 //
-// A small stub in executable memory puts the object in front of the hook's
+// A small stub in executable, read-only memory puts the object in front of the hook's
 // arguments and jumps to the handler: on 32-bit it loads the object into ECX
 // for a thiscall entry, on 64-bit it shifts the register arguments. There is
 // no limit on the number of bound objects but memory.

@@ -27,7 +27,7 @@ Function FindSubclassFunction(HMODULE library, const char* name, WORD ordinal) {
 const CommonControls& Functions() {
   static const CommonControls functions = [] {
     CommonControls found;
-    HMODULE library = ::LoadLibraryW(L"comctl32.dll");
+    HMODULE library = LoadSystemLibrary(L"comctl32.dll");
     found.setSubclass = FindSubclassFunction<SetWindowSubclassFunction>(library, "SetWindowSubclass", 410);
     found.removeSubclass = FindSubclassFunction<RemoveWindowSubclassFunction>(library, "RemoveWindowSubclass", 412);
     found.defSubclass = FindSubclassFunction<DefSubclassProcFunction>(library, "DefSubclassProc", 413);

@@ -31,7 +31,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/third_party.cmake)
 
-set(WIN_LIBS ole32 oleaut32 uuid comctl32 shlwapi shell32 advapi32 user32 gdi32 dbghelp version)
+set(WIN_LIBS ole32 oleaut32 uuid comctl32 shlwapi shell32 advapi32 user32 gdi32 version)
 
 add_library(vantolo_core STATIC ${PURE_SOURCES})
 target_include_directories(vantolo_core PUBLIC ${CMAKE_SOURCE_DIR})

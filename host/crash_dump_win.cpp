@@ -7,12 +7,21 @@
 #include <exception>
 
 #include "atl/handle.h"
+#include "atl/library.h"
 #include "host/stack_guarantee_win.h"
 #include "install/install_paths.h"
 
 namespace {
 
+using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                                PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
+                                                PMINIDUMP_CALLBACK_INFORMATION);
+
 DWORD guardedThread = 0;
+// From dbghelp.dll of the system folder, loaded by the guard and kept: a
+// filter that loaded a DLL while the process is failing could take one
+// planted beside the executable, and may find the loader unusable.
+MiniDumpWriteDumpFunction writeDump = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER outerFilter = nullptr;
 std::terminate_handler outerTerminate = nullptr;
 
@@ -38,6 +47,7 @@ LONG WINAPI GuardFilter(EXCEPTION_POINTERS* exceptionPointers) {
 
 LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers) {
   wchar_t folder[MAX_PATH];
+  if (writeDump == nullptr) return EXCEPTION_CONTINUE_SEARCH;
   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
     return EXCEPTION_CONTINUE_SEARCH;
   // The install folder is not created here: without it there is no dump.
@@ -48,12 +58,14 @@ LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers) {
   exception.ThreadId = ::GetCurrentThreadId();
   exception.ExceptionPointers = exceptionPointers;
   exception.ClientPointers = TRUE;
-  ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), MiniDumpWithDataSegs, &exception,
-                      nullptr, nullptr);
+  writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), MiniDumpWithDataSegs, &exception,
+            nullptr, nullptr);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 CrashDumpGuard::CrashDumpGuard() {
+  if (writeDump == nullptr)
+    writeDump = FindExport<MiniDumpWriteDumpFunction>(LoadSystemLibrary(L"dbghelp.dll"), "MiniDumpWriteDump");
   guardedThread = ::GetCurrentThreadId();
   ReserveStackForOverflowHandling();
   outerFilter = ::SetUnhandledExceptionFilter(GuardFilter);

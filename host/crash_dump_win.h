@@ -3,7 +3,8 @@
 
 // Writes "lastcrash.dmp" into the install folder for the exception and
 // answers EXCEPTION_CONTINUE_SEARCH (0): the exception goes on to the
-// system's default handling. Writes nothing when the folder is missing.
+// system's default handling. Writes nothing when the folder is missing or
+// no guard has loaded the dump writer.
 LONG WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
 
 // The code with which a C++ exception that nothing catches ends the process
@@ -13,6 +14,7 @@ inline constexpr DWORD UNHANDLED_CPP_EXCEPTION = 0x40000015;
 // While it lives, an exception that nothing handles on the thread that
 // created it (a fault, or a C++ exception that nobody catches) has its crash
 // dump written before the process ends. Other threads are not guarded.
+// The first guard loads the dump writer, which stays loaded.
 class CrashDumpGuard {
  public:
   CrashDumpGuard();

@@ -22,16 +22,6 @@ bool CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
   return true;
 }
 
-// Windows XP has no CompareStringOrdinal: both sides are upper-cased with
-// the invariant locale's plain case table instead, which keeps each unit.
-std::wstring UpperCaseInvariant(const std::wstring& text) {
-  std::wstring upper(text);
-  int length = static_cast<int>(text.size());
-  if (length > 0 && ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length) != length)
-    return text;
-  return upper;
-}
-
 HRESULT MoveOver(const std::wstring& temporary, const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
@@ -78,11 +68,22 @@ HRESULT ReplaceFileContents(const std::wstring& path, const std::string& bytes) 
   });
 }
 
-HRESULT ReplaceFileWithCopy(const std::wstring& path, const std::wstring& source) {
-  std::wstring temporary;
-  if (!CreateTemporaryBeside(path, temporary)) return LastErrorResult();
-  HRESULT result = ::CopyFileW(source.c_str(), temporary.c_str(), FALSE) ? S_OK : LastErrorResult();
-  return Finish(result, temporary, path);
+std::optional<std::string> ReadWholeFile(const std::wstring& path, size_t maxBytes) {
+  CHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > maxBytes)
+    return std::nullopt;
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  size_t offset = 0;
+  while (offset < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - offset, 1u << 30));
+    DWORD read = 0;
+    if (!::ReadFile(file.Get(), bytes.data() + offset, chunk, &read, nullptr) || read == 0) return std::nullopt;
+    offset += read;
+  }
+  return bytes;
 }
 
 bool IsExistingFile(const std::wstring& path) {
@@ -93,8 +94,4 @@ bool IsExistingFile(const std::wstring& path) {
 bool IsExistingFolder(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsSamePath(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && UpperCaseInvariant(a) == UpperCaseInvariant(b);
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // Replacing a file so that a failure part way leaves the previous file whole:
@@ -12,10 +13,10 @@
 // `write` fills the open temporary file; false means it failed.
 HRESULT ReplaceFileContents(const std::wstring& path, const std::function<bool(HANDLE file)>& write);
 HRESULT ReplaceFileContents(const std::wstring& path, const std::string& bytes);
-HRESULT ReplaceFileWithCopy(const std::wstring& path, const std::wstring& source);
+
+// The whole content of a file, or nothing when it cannot be read or is
+// larger than `maxBytes`.
+std::optional<std::string> ReadWholeFile(const std::wstring& path, size_t maxBytes);
 
 bool IsExistingFile(const std::wstring& path);
-// Whether two paths name the same file as the file system compares names:
-// unit by unit, ignoring case, with no linguistic rules.
-bool IsSamePath(const std::wstring& a, const std::wstring& b);
 bool IsExistingFolder(const std::wstring& path);

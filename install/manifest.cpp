@@ -52,7 +52,34 @@ bool HasCharacterJsonForbids(const std::string& text) {
 
 }  // namespace
 
-bool ManifestNamesExecutable(const std::string& text, const std::string& exePath) {
+bool IsExtensionOrigin(const std::string& origin) {
+  const std::string scheme = "chrome-extension://";
+  constexpr size_t ID_LENGTH = 32;
+  if (origin.size() != scheme.size() + ID_LENGTH + 1) return false;
+  if (origin.compare(0, scheme.size(), scheme) != 0 || origin.back() != '/') return false;
+  for (size_t i = scheme.size(); i < scheme.size() + ID_LENGTH; ++i) {
+    if (origin[i] < 'a' || origin[i] > 'p') return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsStringEqualTo(const Json::Value& value, const std::string& expected) {
+  return value.isString() && value.asString() == expected;
+}
+
+bool HasOnlyExtensionOrigins(const Json::Value& origins) {
+  if (!origins.isArray() || origins.empty()) return false;
+  for (const Json::Value& origin : origins) {
+    if (!origin.isString() || !IsExtensionOrigin(origin.asString())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ChromeAcceptsManifest(const std::string& text, const std::string& exePath) {
   if (HasCharacterJsonForbids(text)) return false;
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
@@ -61,6 +88,9 @@ bool ManifestNamesExecutable(const std::string& text, const std::string& exePath
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
   if (!root.isObject()) return false;
-  const Json::Value& path = root["path"];
-  return path.isString() && path.asString() == exePath;
+  const Json::Value& description = root["description"];
+  const Json::Value& initiated = root["supports_native_initiated_connections"];
+  return IsStringEqualTo(root["name"], HOST_NAME) && description.isString() && !description.asString().empty() &&
+         IsStringEqualTo(root["path"], exePath) && IsStringEqualTo(root["type"], "stdio") &&
+         HasOnlyExtensionOrigins(root["allowed_origins"]) && (initiated.isNull() || initiated.isBool());
 }

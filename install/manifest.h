@@ -18,7 +18,15 @@ std::wstring EscapedExePath(const std::wstring& exePath);
 // the built-in template.
 std::wstring BuildManifestText(std::wstring text, bool builtInTemplate, const std::wstring& exePath);
 
-// True when `text` is one strict JSON object (no comments, no trailing text,
-// no duplicate member names, no raw control characters inside strings)
-// whose "path" is exactly `exePath`. Both are UTF-8.
-bool ManifestNamesExecutable(const std::string& text, const std::string& exePath);
+// True when Chrome would start this host from `text` and it starts
+// `exePath`: one strict JSON object (no comments, no trailing text, no
+// duplicate member names, no raw control characters inside strings) whose
+// "name" is HOST_NAME, "description" a non-empty string, "path" exactly
+// `exePath`, "type" "stdio", "allowed_origins" a non-empty list of extension
+// origins, and "supports_native_initiated_connections", if there, a boolean.
+// Both are UTF-8. A manifest Chrome refuses leaves the extension without a
+// host, and nothing but a reinstallation could repair that.
+bool ChromeAcceptsManifest(const std::string& text, const std::string& exePath);
+
+// "chrome-extension://" + an extension id (32 letters a to p) + "/".
+bool IsExtensionOrigin(const std::string& origin);

@@ -43,6 +43,6 @@ class SelfUpdater {
   std::wstring exePath;
 
  private:
-  int32_t PutExecutableInPlace(const std::optional<std::string>& newExecutable);
+  int32_t PutExecutableInPlace(const std::string& bytes);
   int32_t Register(const std::wstring& version);
 };

@@ -6,9 +6,11 @@
 #include "atl/text.h"
 #include "host/user_settings_key.h"
 #include "install/base64.h"
+#include "install/executable_image.h"
 #include "install/file_replace_win.h"
 #include "install/install_paths.h"
 #include "install/manifest.h"
+#include "install/running_executable_win.h"
 #include "install/self_updater.h"
 #include "install/upgrade_checks.h"
 #include "install/version.h"
@@ -25,11 +27,13 @@ std::optional<std::wstring> ReadUserString(const wchar_t* keyPath, const wchar_t
   return key.QueryString(name, MAX_REGISTRY_TEXT);
 }
 
-std::optional<std::wstring> RunningExecutablePath() {
-  wchar_t path[MAX_PATH];
-  DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  return std::wstring(path, length);
+// Far above any build of the host; what is larger is not read into memory.
+constexpr size_t MAX_EXECUTABLE_BYTES = 256u << 20;
+constexpr size_t MAX_MANIFEST_BYTES = 1u << 20;
+
+bool HoldsExactly(const std::wstring& path, const std::string& bytes) {
+  std::optional<std::string> held = ReadWholeFile(path, MAX_EXECUTABLE_BYTES);
+  return held && *held == bytes;
 }
 
 }  // namespace
@@ -58,7 +62,15 @@ bool SelfUpdater::IsInstalled() {
   if (CompareVersions(HOST_VERSION, WideToUtf8(*currentVersion).c_str()) > 0) return false;
   std::optional<std::wstring> registered = ReadUserString(CHROME_REGISTRATION_KEY, nullptr);
   if (!registered || !IsExistingFile(*registered)) return false;
-  return IsExistingFile(exePath);
+  if (!IsExistingFile(exePath)) return false;
+  // The registered manifest must be one Chrome starts, naming this build's
+  // executable or, after an upgrade, the recorded version's, which is there.
+  std::optional<std::string> manifest = ReadWholeFile(*registered, MAX_MANIFEST_BYTES);
+  if (!manifest) return false;
+  if (ChromeAcceptsManifest(*manifest, WideToUtf8(exePath))) return true;
+  if (!IsAcceptableVersion(WideToUtf8(*currentVersion))) return false;
+  std::wstring recordedExe = ExePathFor(installFolder, *currentVersion);
+  return IsExistingFile(recordedExe) && ChromeAcceptsManifest(*manifest, WideToUtf8(recordedExe));
 }
 
 std::string SelfUpdater::LoadManifestTemplate() {
@@ -85,20 +97,24 @@ int32_t SelfUpdater::Install(const std::optional<std::string>& fileContent,
   std::wstring targetExe = ExePathFor(installFolder, wideVersion);
   if (targetExe.size() >= MAX_PATH) return ErrorResult(ERROR_FILENAME_EXCED_RANGE);
 
-  std::optional<std::string> newExecutable;
+  std::optional<std::string> executable;
   if (fileContent) {
-    newExecutable = DecodeBase64(*fileContent);
-    if (newExecutable->empty()) return E_INVALIDARG;
+    executable = DecodeBase64(*fileContent);
+    if (!IsExecutableFor(*executable, RunningMachine())) return E_INVALIDARG;
+  } else {
+    std::optional<std::wstring> running = RunningExecutablePath();
+    if (running) executable = ReadWholeFile(*running, MAX_EXECUTABLE_BYTES);
+    if (!executable) return E_FAIL;
   }
 
   std::wstring source = Utf8ToWide(manifestContent ? *manifestContent : LoadManifestTemplate());
   std::string manifest = WideToUtf8(BuildManifestText(source, !manifestContent, targetExe));
-  if (!ManifestNamesExecutable(manifest, WideToUtf8(targetExe))) return E_INVALIDARG;
+  if (!ChromeAcceptsManifest(manifest, WideToUtf8(targetExe))) return E_INVALIDARG;
 
   std::wstring versionFolder = VersionFolderFor(installFolder, wideVersion);
   bool folderExisted = IsExistingFolder(versionFolder);
   UseVersionFolder(wideVersion);
-  int32_t result = PutExecutableInPlace(newExecutable);
+  int32_t result = PutExecutableInPlace(*executable);
   if (result < 0) {
     // Only removes the folder when it is empty, that is when this call made it.
     if (!folderExisted) ::RemoveDirectoryW(versionFolder.c_str());
@@ -109,20 +125,16 @@ int32_t SelfUpdater::Install(const std::optional<std::string>& fileContent,
   return Register(wideVersion);
 }
 
-// A failure counts only when no executable is left at exePath: the manifest
-// must never name a file that is not there. One already in place (the running
-// executable, which cannot be overwritten) serves.
-int32_t SelfUpdater::PutExecutableInPlace(const std::optional<std::string>& newExecutable) {
-  HRESULT result;
-  if (newExecutable) {
-    result = ReplaceFileContents(exePath, *newExecutable);
-  } else {
-    std::optional<std::wstring> running = RunningExecutablePath();
-    if (!running) return E_FAIL;
-    result = IsSamePath(*running, exePath) ? S_OK : ReplaceFileWithCopy(exePath, *running);
-  }
-  if (FAILED(result) && IsExistingFile(exePath)) return S_OK;
-  return result;
+// Succeeds only when exePath then holds exactly `bytes`: the manifest must
+// never name a file other than the one the request sent. A file in place
+// with those bytes (the running executable itself, or a repeated request) is
+// left as it is; one that differs and cannot be replaced (held by a running
+// host) fails the installation.
+int32_t SelfUpdater::PutExecutableInPlace(const std::string& bytes) {
+  if (HoldsExactly(exePath, bytes)) return S_OK;
+  HRESULT result = ReplaceFileContents(exePath, bytes);
+  if (FAILED(result)) return result;
+  return HoldsExactly(exePath, bytes) ? S_OK : E_FAIL;
 }
 
 int32_t SelfUpdater::Register(const std::wstring& version) {

@@ -31,10 +31,12 @@ bool IsMaximized(HWND window) {
 
 }  // namespace
 
+// The library is loaded on the first call and kept for the life of the
+// process: loading it at every placement would map the file again each time.
 bool IsCompositionEnabled() {
   using DwmIsCompositionEnabledFunction = HRESULT(WINAPI*)(BOOL*);
-  CLibrary dwm(L"dwmapi.dll");
-  auto isEnabled = dwm.Find<DwmIsCompositionEnabledFunction>("DwmIsCompositionEnabled");
+  static const auto isEnabled =
+      FindExport<DwmIsCompositionEnabledFunction>(LoadSystemLibrary(L"dwmapi.dll"), "DwmIsCompositionEnabled");
   if (isEnabled == nullptr) return false;
   BOOL enabled = FALSE;
   return isEnabled(&enabled) == S_OK && enabled;

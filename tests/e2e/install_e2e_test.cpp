@@ -56,9 +56,20 @@ std::string Fingerprint(const std::string& bytes) {
   return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
 }
 
-std::string SampleExecutable() {
-  std::string bytes = "MZ";
-  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>((i * 37) & 0xff);
+// The host's headers followed by `tag`: an executable of the running host's
+// machine as far as an upgrade looks, that differs from the host.
+std::string SampleExecutable(const std::string& tag = "sample") { return ReadBytes(HostExePath()).substr(0, 4096) + tag; }
+
+// The host with its header's machine field set to the other width's.
+std::string OtherMachinesExecutable() {
+  std::string bytes = ReadBytes(HostExePath());
+  if (bytes.size() < 0x40) return bytes;
+  uint32_t pe = 0;
+  for (int i = 3; i >= 0; --i) pe = (pe << 8) | static_cast<uint8_t>(bytes[0x3C + i]);
+  if (pe + 6 > bytes.size()) return bytes;
+  bool is64 = static_cast<uint8_t>(bytes[pe + 4]) == 0x64 && static_cast<uint8_t>(bytes[pe + 5]) == 0x86;
+  bytes[pe + 4] = static_cast<char>(is64 ? 0x4C : 0x64);
+  bytes[pe + 5] = static_cast<char>(is64 ? 0x01 : 0x86);
   return bytes;
 }
 
@@ -200,32 +211,85 @@ TEST_F(InstallTest, StartFromTheInstalledExecutable) {
   host_->CloseInput();
   ASSERT_TRUE(host_->Wait(30s).has_value());
 
-  // Installed: nothing is written, not even a manifest that differs.
-  WriteBytes(Unix(ManifestPath()), "{\"path\": \"left alone\"}");
+  // Installed: nothing is written, not even a manifest that differs from
+  // the template while Chrome accepts it.
+  std::string manifest = ReadBytes(Unix(ManifestPath()));
+  size_t description = manifest.find("Vantolo Helper");
+  ASSERT_NE(description, std::string::npos);
+  WriteBytes(Unix(ManifestPath()), manifest.replace(description, 14, "left alone"));
   auto before = Snapshot();
   StartHost(ExePath("7.7.2.1"));
   EXPECT_EQ(Snapshot(), before);
   host_->CloseInput();
   ASSERT_TRUE(host_->Wait(30s).has_value());
 
-  // Without the manifest: written again, naming the running executable.
-  fs::remove(Unix(ManifestPath()));
-  StartHost(ExePath("7.7.2.1"));
-  CheckedManifest(ExePath("7.7.2.1"));
-  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "a copy of the host";
+  // A manifest Chrome would refuse, or none: written again, naming the
+  // running executable.
+  for (bool remove : {false, true}) {
+    if (remove) {
+      fs::remove(Unix(ManifestPath()));
+    } else {
+      WriteBytes(Unix(ManifestPath()), "{\"path\": \"left alone\"}");
+    }
+    StartHost(ExePath("7.7.2.1"));
+    CheckedManifest(ExePath("7.7.2.1"));
+    EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "a copy of the host";
+    if (!remove) {
+      host_->CloseInput();
+      ASSERT_TRUE(host_->Wait(30s).has_value());
+    }
+  }
 
   // An upgrade without a version goes to the running executable's own
-  // folder: the running file cannot be replaced and stays whole, the manifest
-  // and registry are written again and the reply is "OK".
+  // folder, where the running file cannot be replaced: other bytes are
+  // refused and nothing is switched; the same bytes are what is there.
+  before = Snapshot();
   Json::Value upgrade;
   upgrade["type"] = "UPGRADE";
   upgrade["fileContent"] = Base64(SampleExecutable());
-  EXPECT_EQ(Call(upgrade, 3), "OK");
+  EXPECT_EQ(Call(upgrade, 3), "E_UPGRADE_FAILED");
+  EXPECT_EQ(Snapshot(), before);
+  upgrade["fileContent"] = Base64(ReadBytes(HostExePath()));
+  EXPECT_EQ(Call(upgrade, 4), "OK");
+  upgrade.removeMember("fileContent");
+  EXPECT_EQ(Call(upgrade, 5), "OK");
   CheckedManifest(ExePath("7.7.2.1"));
-  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.7.2.1"))) == ReadBytes(HostExePath())) << "the running host, unchanged";
+  EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(Unix(ExePath("7.7.2.1")).parent_path()), fs::directory_iterator()),
             1) << "no temporary file left";
   ExpectPong();
+}
+
+// What "fileContent" may hold: an executable that the running host's
+// machine starts. Anything else is refused before anything changes.
+TEST_F(InstallTest, UpgradeInstallsOnlyAnExecutableOfTheRunningMachine) {
+  StartHost();
+  auto before = Snapshot();
+  const std::string exe = ReadBytes(HostExePath());
+  const std::pair<const char*, std::string> refused[] = {
+      {"text", "This is a text file, not a program.\r\n"},
+      {"the other machine's executable", OtherMachinesExecutable()},
+      {"a truncated header", exe.substr(0, 300)},
+      {"an MZ header only", exe.substr(0, 64)},
+  };
+  int callId = 10;
+  for (const auto& [what, bytes] : refused) {
+    SCOPED_TRACE(what);
+    Json::Value upgrade;
+    upgrade["type"] = "UPGRADE";
+    upgrade["fileContent"] = Base64(bytes);
+    upgrade["version"] = "7.8.0.0";
+    EXPECT_EQ(Call(upgrade, ++callId), "E_UPGRADE_FAILED");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  Json::Value upgrade;
+  upgrade["type"] = "UPGRADE";
+  upgrade["fileContent"] = Base64(exe);
+  upgrade["version"] = "7.8.0.0";
+  EXPECT_EQ(Call(upgrade, ++callId), "OK");
+  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.8.0.0"))) == exe) << "the real executable, byte for byte";
+  CheckedManifest(ExePath("7.8.0.0"));
+  EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
 }
 
 TEST_F(InstallTest, UpgradeWritesTheNewVersionAndRegistersIt) {
@@ -235,7 +299,7 @@ TEST_F(InstallTest, UpgradeWritesTheNewVersionAndRegistersIt) {
   upgrade["fileContent"] = Base64(SampleExecutable());
   upgrade["version"] = "7.8.0.0";
   EXPECT_EQ(Call(upgrade, 1), "OK");
-  EXPECT_EQ(ReadBytes(Unix(ExePath("7.8.0.0"))), SampleExecutable());
+  EXPECT_TRUE(ReadBytes(Unix(ExePath("7.8.0.0"))) == SampleExecutable()) << "the sent bytes";
   CheckedManifest(ExePath("7.8.0.0"));
   EXPECT_NE(ReadBytes(Unix(ManifestPath())).find("\\\\Vantolo\\\\7.8.0.0\\\\vantolohelper.exe\""), std::string::npos);
   EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
@@ -248,7 +312,8 @@ TEST_F(InstallTest, UpgradeWithoutFileContentCopiesTheRunningHostUnderTheGivenMa
   StartHost();
   const std::string content =
       "{\"name\": \"com.vantolo.helper.peruser\", \"path\": \"HELPER_PATH\", \"type\": \"stdio\",\n"
-      " \"description\": \"HELPER_PATH ALLOWED_ORIGINS\", \"allowed_origins\": [\"chrome-extension://x/\"]}";
+      " \"description\": \"HELPER_PATH ALLOWED_ORIGINS\",\n"
+      " \"allowed_origins\": [\"chrome-extension://abcdefghijklmnopabcdefghijklmnop/\"]}";
   Json::Value upgrade;
   upgrade["type"] = "UPGRADE";
   upgrade["manifestContent"] = content;
@@ -257,7 +322,7 @@ TEST_F(InstallTest, UpgradeWithoutFileContentCopiesTheRunningHostUnderTheGivenMa
   EXPECT_TRUE(ReadBytes(Unix(ExePath("7.9.0.0"))) == ReadBytes(HostExePath())) << "a copy of the host";
   Json::Value manifest = CheckedManifest(ExePath("7.9.0.0"));
   EXPECT_EQ(manifest["description"].asString(), ExePath("7.9.0.0") + " ALLOWED_ORIGINS");
-  EXPECT_EQ(manifest["allowed_origins"][0].asString(), "chrome-extension://x/");
+  EXPECT_EQ(manifest["allowed_origins"][0].asString(), "chrome-extension://abcdefghijklmnopabcdefghijklmnop/");
   EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.9.0.0");
   ExpectPong();
 }

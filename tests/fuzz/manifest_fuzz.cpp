@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = input.ConsumeRemainingBytesAsString();
 
   // The extension's manifest as it comes, and with the path put in.
-  if (ManifestNamesExecutable(text, exeUtf8)) FuzzCheck(StrictObjectWithPath(text, exeUtf8), "an accepted text is strict JSON naming the executable");
+  if (ChromeAcceptsManifest(text, exeUtf8)) FuzzCheck(StrictObjectWithPath(text, exeUtf8), "an accepted text is strict JSON naming the executable");
   std::wstring built = BuildManifestText(WidenUtf8(text), false, exePath);
   std::string builtUtf8 = NarrowToUtf8(built);
-  if (ManifestNamesExecutable(builtUtf8, exeUtf8)) FuzzCheck(StrictObjectWithPath(builtUtf8, exeUtf8), "an accepted manifest is strict JSON naming the executable");
+  if (ChromeAcceptsManifest(builtUtf8, exeUtf8)) FuzzCheck(StrictObjectWithPath(builtUtf8, exeUtf8), "an accepted manifest is strict JSON naming the executable");
 
   // The number of replacements is the number of non-overlapping occurrences.
   std::wstring wideText = WidenUtf8(text);
@@ -71,9 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzCheck(replaced.size() == wideText.size() + occurrences * escaped.size() - occurrences * 11, "every occurrence replaced once");
 
   std::string manifest = NarrowToUtf8(BuildManifestText(WidenUtf8(builtInTemplate), true, exePath));
-  FuzzCheck(ManifestNamesExecutable(manifest, exeUtf8), "the built-in template names any executable path");
-  std::string extensionManifest = R"({"name":"x","path":"HELPER_PATH","type":"stdio"})";
-  FuzzCheck(ManifestNamesExecutable(NarrowToUtf8(BuildManifestText(WidenUtf8(extensionManifest), false, exePath)), exeUtf8),
+  FuzzCheck(ChromeAcceptsManifest(manifest, exeUtf8), "the built-in template names any executable path");
+  std::string extensionManifest =
+      R"({"name":"com.vantolo.helper.peruser","description":"d","path":"HELPER_PATH","type":"stdio",)"
+      R"("allowed_origins":["chrome-extension://epalkbjanjkjffblfndhiaeedaahdepd/"]})";
+  FuzzCheck(ChromeAcceptsManifest(NarrowToUtf8(BuildManifestText(WidenUtf8(extensionManifest), false, exePath)), exeUtf8),
             "an extension manifest with HELPER_PATH names any executable path");
   return 0;
 }

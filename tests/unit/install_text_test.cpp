@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 
 #include "atl/text.h"
@@ -162,31 +163,94 @@ TEST(BuildManifestText, TemplateGetsThePathAndOnlyTemplatesGetTheOriginList) {
 
   std::wstring templateText;
   for (char c : TemplateFile()) templateText += static_cast<wchar_t>(c);
-  EXPECT_TRUE(ManifestNamesExecutable(Narrow(BuildManifestText(templateText, true, EXE)), EXE_UTF8));
+  // The host's own template passes the check that upgrades must pass.
+  EXPECT_TRUE(ChromeAcceptsManifest(Narrow(BuildManifestText(templateText, true, EXE)), EXE_UTF8));
 }
 
-TEST(ManifestNamesExecutable, AcceptsOnlyStrictJsonNamingTheExecutable) {
+TEST(ChromeAcceptsManifest, AcceptsOnlyStrictJsonNamingTheExecutable) {
   const std::string path = "\"C:\\\\Users\\\\u\\\\AppData\\\\Local\\\\Vantolo\\\\7.8.0.0\\\\vantolohelper.exe\"";
+  const std::string rest = ", \"name\": \"com.vantolo.helper.peruser\", \"description\": \"d\", \"type\": \"stdio\", "
+                           "\"allowed_origins\": [\"chrome-extension://epalkbjanjkjffblfndhiaeedaahdepd/\"]";
   const std::pair<std::string, bool> cases[] = {
-      {"{\"path\": " + path + "}", true},
-      {"{\n\t\"name\": \"n\",\n\t\"path\": " + path + "\n}\n", true},
-      {"{\"path\": \"C:\\\\evil.exe\"}", false},
-      {"{\"path\": " + path + "} {}", false},                          // trailing text
-      {"{\"path\": " + path + ", \"path\": \"C:\\\\evil.exe\"}", false},  // duplicate member
-      {"{\"path\": " + path + ", /* c */ \"a\": 1}", false},              // comments
-      {"{\"path\": " + path + "} // c", false},
-      {"{\"path\": " + path + ", \"a\": [1, -2.5e3, true, false, null]}", true},
-      {"{\"path\": " + path + ",}", false},                              // trailing comma
+      {"{\"path\": " + path + rest + "}", true},
+      {"{\n\t\"path\": " + path + rest + "\n}\n", true},
+      {"{\"path\": \"C:\\\\evil.exe\"" + rest + "}", false},
+      {"{\"path\": " + path + rest + "} {}", false},                          // trailing text
+      {"{\"path\": " + path + rest + ", \"path\": \"C:\\\\evil.exe\"}", false},  // duplicate member
+      {"{\"path\": " + path + rest + ", /* c */ \"a\": 1}", false},              // comments
+      {"{\"path\": " + path + rest + "} // c", false},
+      {"{\"path\": " + path + rest + ", \"a\": [1, -2.5e3, true, false, null]}", true},
+      {"{\"path\": " + path + rest + ",}", false},                              // trailing comma
       {"[" + path + "]", false},
       {path, false},
-      {"{\"path\": " + path + ", \"a\": \"x\ty\"}", false},  // raw control character in a string
-      {std::string("{\"path\": ") + path + ", \"a\": \"x\0\"}", false},
-      {"{\"path\": 5}", false},
-      {"{'path': " + path + "}", false},
+      {"{\"path\": " + path + rest + ", \"a\": \"x\ty\"}", false},  // raw control character in a string
+      {std::string("{\"path\": ") + path + rest + ", \"a\": \"x\0\"}", false},
+      {"{\"path\": 5" + rest + "}", false},
+      {"{'path': " + path + rest + "}", false},
       {"", false},
       {"not json", false},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(ManifestNamesExecutable(text, EXE_UTF8), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ChromeAcceptsManifest(text, EXE_UTF8), expected) << text;
+}
+
+// What Chrome's own manifest reader refuses, one member wrong at a time: any
+// of these registered would leave the extension without a host.
+TEST(ChromeAcceptsManifest, RefusesEachMemberChromeWouldRefuse) {
+  const std::string id = "epalkbjanjkjffblfndhiaeedaahdepd";
+  auto manifest = [&](const std::map<std::string, std::string>& changed) {
+    std::map<std::string, std::string> members = {
+        {"name", "\"com.vantolo.helper.peruser\""},
+        {"description", "\"Vantolo Helper\""},
+        {"path", "\"" + Narrow(EscapedExePath(EXE)) + "\""},
+        {"type", "\"stdio\""},
+        {"allowed_origins", "[\"chrome-extension://" + id + "/\"]"},
+    };
+    for (const auto& [name, value] : changed) {
+      if (value.empty()) {
+        members.erase(name);
+      } else {
+        members[name] = value;
+      }
+    }
+    std::string text = "{";
+    for (const auto& [name, value] : members) text += (text.size() > 1 ? ", \"" : "\"") + name + "\": " + value;
+    return text + "}";
+  };
+  const std::pair<std::map<std::string, std::string>, bool> cases[] = {
+      {{}, true},
+      {{{"allowed_origins", "[\"chrome-extension://" + id + "/\", \"chrome-extension://ipnedhdehhkdlkgilglgkjkncmhoicma/\"]"}}, true},
+      {{{"supports_native_initiated_connections", "true"}}, true},
+      {{{"name", ""}}, false},
+      {{{"name", "\"com.vantolo.helper\""}}, false},
+      {{{"name", "\"COM.VANTOLO.HELPER.PERUSER\""}}, false},
+      {{{"name", "7"}}, false},
+      {{{"description", ""}}, false},
+      {{{"description", "\"\""}}, false},
+      {{{"description", "5"}}, false},
+      {{{"description", "[\"d\"]"}}, false},
+      {{{"type", ""}}, false},
+      {{{"type", "\"STDIO\""}}, false},
+      {{{"type", "\"native\""}}, false},
+      {{{"path", ""}}, false},
+      {{{"path", "\"vantolohelper.exe\""}}, false},
+      {{{"allowed_origins", ""}}, false},
+      {{{"allowed_origins", "[]"}}, false},
+      {{{"allowed_origins", "\"chrome-extension://" + id + "/\""}}, false},
+      {{{"allowed_origins", "[\"chrome-extension://*/\"]"}}, false},
+      {{{"allowed_origins", "[\"<all_urls>\"]"}}, false},
+      {{{"allowed_origins", "[\"chrome-extension://x/\"]"}}, false},
+      {{{"allowed_origins", "[\"chrome-extension://" + id + "\"]"}}, false},        // no slash
+      {{{"allowed_origins", "[\"chrome-extension://" + id + "/*\"]"}}, false},
+      {{{"allowed_origins", "[\"https://" + id + "/\"]"}}, false},
+      {{{"allowed_origins", "[\"chrome-extension://epalkbjanjkjffblfndhiaeedaahdepz/\"]"}}, false},  // not a-p
+      {{{"allowed_origins", "[\"chrome-extension://EPALKBJANJKJFFBLFNDHIAEEDAAHDEPD/\"]"}}, false},
+      {{{"allowed_origins", "[\"chrome-extension://" + id + "/\", 5]"}}, false},
+      {{{"supports_native_initiated_connections", "\"yes\""}}, false},
+  };
+  for (const auto& [changed, expected] : cases) {
+    std::string text = manifest(changed);
+    EXPECT_EQ(ChromeAcceptsManifest(text, EXE_UTF8), expected) << text;
+  }
 }
 
 TEST(IsAcceptableVersion, AllowsOnlyFourShortDigitRuns) {

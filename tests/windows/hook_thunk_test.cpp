@@ -61,14 +61,15 @@ TEST(HookThunk, EachProcedureReachesItsOwnObjectCalledAsWindowsCallsIt) {
   EXPECT_EQ(second.calls, 1);
 }
 
-TEST(HookThunk, TheStubLiesInExecutableMemoryAndLoadsItsObject) {
+// Executable and read-only: code that can be rewritten where it runs is
+// what an attacker's write would aim at.
+TEST(HookThunk, TheStubLiesInExecutableReadOnlyMemoryAndLoadsItsObject) {
   Receiver receiver{5};
   CHookThunk thunk;
   ASSERT_TRUE(thunk.Init<Record>(&receiver));
   MEMORY_BASIC_INFORMATION memory = {};
   ASSERT_NE(::VirtualQuery(reinterpret_cast<void*>(thunk.Procedure()), &memory, sizeof memory), 0u);
-  const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-  EXPECT_NE(memory.Protect & executable, 0u) << "protection 0x" << std::hex << memory.Protect;
+  EXPECT_EQ(memory.Protect, static_cast<DWORD>(PAGE_EXECUTE_READ)) << "protection 0x" << std::hex << memory.Protect;
   const auto* code = reinterpret_cast<const uint8_t*>(thunk.Procedure());
 #if defined(__i386__)
   EXPECT_EQ(code[0], 0xB9);  // mov ecx, object
@@ -123,8 +124,12 @@ TEST(HookThunk, AFreedThunkHasNoProcedureAndCanBeBoundAgain) {
   Receiver receiver{4};
   CHookThunk thunk;
   ASSERT_TRUE(thunk.Init<Record>(&receiver));
+  void* stub = reinterpret_cast<void*>(thunk.Procedure());
   thunk.Free();
   EXPECT_EQ(thunk.Procedure(), nullptr);
+  MEMORY_BASIC_INFORMATION memory = {};
+  ASSERT_NE(::VirtualQuery(stub, &memory, sizeof memory), 0u);
+  EXPECT_EQ(memory.State, static_cast<DWORD>(MEM_FREE)) << "the stub's memory is released";
   ASSERT_TRUE(thunk.Init<Record>(&receiver));
   EXPECT_EQ(CallStdcall(reinterpret_cast<const void*>(thunk.Procedure()), {0, 0, 0}).result, 1004u);
 }

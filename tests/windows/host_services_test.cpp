@@ -136,7 +136,7 @@ TEST_F(CustomHandlerTest, GetHostInfoSetsOnlyTheFlagsAndDoubleClick) {
   EXPECT_EQ(info.pchHostNS, before.pchHostNS);
 }
 
-TEST_F(CustomHandlerTest, MenusKeysAndDefaultsStayWithTheControl) {
+TEST_F(CustomHandlerTest, MenusKeysAndDefaultsStayWithTheControlWithNullOutputs) {
   IDispatch* external = reinterpret_cast<IDispatch*>(0x11);
   IDropTarget* drop = reinterpret_cast<IDropTarget*>(0x22);
   LPWSTR translated = reinterpret_cast<LPWSTR>(0x33);
@@ -151,11 +151,12 @@ TEST_F(CustomHandlerTest, MenusKeysAndDefaultsStayWithTheControl) {
   EXPECT_EQ(handler->GetExternal(&external), S_FALSE);
   EXPECT_EQ(handler->TranslateUrl(0, nullptr, &translated), S_FALSE);
   EXPECT_EQ(handler->FilterDataObject(nullptr, &filtered), S_FALSE);
-  EXPECT_EQ(key, reinterpret_cast<LPOLESTR>(0x55));
-  EXPECT_EQ(drop, reinterpret_cast<IDropTarget*>(0x22));
-  EXPECT_EQ(external, reinterpret_cast<IDispatch*>(0x11));
-  EXPECT_EQ(translated, reinterpret_cast<LPWSTR>(0x33));
-  EXPECT_EQ(filtered, reinterpret_cast<IDataObject*>(0x44));
+  // Outputs not filled are null, not what the caller left there.
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(drop, nullptr);
+  EXPECT_EQ(external, nullptr);
+  EXPECT_EQ(translated, nullptr);
+  EXPECT_EQ(filtered, nullptr);
   for (HRESULT result : {handler->HideUI(), handler->UpdateUI(), handler->EnableModeless(TRUE),
                          handler->OnDocWindowActivate(TRUE), handler->OnFrameWindowActivate(TRUE),
                          handler->ResizeBorder(nullptr, nullptr, TRUE)})

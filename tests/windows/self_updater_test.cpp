@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "atl/handle.h"
 #include "atl/reg_key.h"
 #include "atl/text.h"
 #include "install/file_replace_win.h"
@@ -106,13 +107,62 @@ TEST_F(SelfUpdaterTest, FirstStartCopiesRegistersAndRecordsThisBuild) {
 
 TEST_F(SelfUpdaterTest, InstalledBuildIsLeftAlone) {
   InstallThisBuild();
-  // A manifest that differs from what Install would write shows any rewrite.
-  ASSERT_TRUE(WriteFileBytes(Manifest(), "{\"path\": \"kept\"}"));
+  // A manifest Chrome accepts that differs from what Install would write
+  // (its own layout and origins) shows any rewrite.
+  std::string kept = "{\"allowed_origins\": [\"chrome-extension://ipnedhdehhkdlkgilglgkjkncmhoicma/\"],\n"
+                     " \"type\": \"stdio\", \"path\": \"" + WideToUtf8(EscapedExePath(Exe())) + "\",\n"
+                     " \"description\": \"kept\", \"name\": \"com.vantolo.helper.peruser\"}";
+  ASSERT_TRUE(WriteFileBytes(Manifest(), kept));
   SetCurrentVersion(REG_SZ, L"7.7.2.1");
   auto before = Snapshot();
   { StartupInstallation startup; }
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(CurrentVersion(), L"7.7.2.1");
+}
+
+// A registered manifest that Chrome would refuse leaves the extension
+// without a host until something rewrites it: the start-up check does.
+TEST_F(SelfUpdaterTest, RegisteredManifestChromeRefusesIsRepairedAtStartUp) {
+  InstallThisBuild();
+  const std::string good = ReadFileBytes(Manifest());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"another name", replaced(HOST_NAME, "com.vantolo.other")},
+      {"another executable", replaced("7.7.2.1", "7.6.0.0")},
+      {"no origins", replaced("\"allowed_origins\"", "\"origins\"")},
+      {"another type", replaced("\"stdio\"", "\"pipe\"")},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(WriteFileBytes(Manifest(), text));
+    EXPECT_FALSE(SelfUpdater().IsInstalled());
+    { StartupInstallation startup; }
+    EXPECT_EQ(ReadFileBytes(Manifest()), good);
+    EXPECT_TRUE(SelfUpdater().IsInstalled());
+  }
+}
+
+// After an upgrade the manifest names the newer version's executable: this
+// build must not take the registration back while that one is there.
+TEST_F(SelfUpdaterTest, ManifestOfTheRecordedNewerVersionCountsWhileItsExecutableIsThere) {
+  InstallThisBuild();
+  ASSERT_EQ(SelfUpdater().Install(Base64(SampleExecutable("8.0")), std::nullopt, std::string("8.0.0.0")), 0);
+  auto before = Snapshot();
+  { StartupInstallation startup; }
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(CurrentVersion(), L"8.0.0.0");
+  ASSERT_TRUE(fs::remove(Exe(L"8.0.0.0")));
+  EXPECT_FALSE(SelfUpdater().IsInstalled());
+  { StartupInstallation startup; }
+  EXPECT_EQ(CurrentVersion(), L"7.7.2.1");
+  EXPECT_TRUE(SelfUpdater().IsInstalled());
 }
 
 TEST_F(SelfUpdaterTest, DeletedManifestIsWrittenAgain) {
@@ -245,7 +295,7 @@ TEST_F(SelfUpdaterTest, UnwritableNewExecutableLeavesThePreviousRegistration) {
       SCOPED_TRACE(testing::Message() << version << (withContent ? " with" : " without") << " file content");
       SelfUpdater updater;
       std::optional<std::string> content;
-      if (withContent) content = "TVqQAAMAAAAEAAAA";
+      if (withContent) content = Base64(SampleExecutable("new"));
       EXPECT_LT(updater.Install(content, std::nullopt, std::string(version)), 0);
       EXPECT_EQ(Snapshot(), before);
       EXPECT_EQ(CurrentVersion(), L"7.7.2.1");
@@ -254,16 +304,36 @@ TEST_F(SelfUpdaterTest, UnwritableNewExecutableLeavesThePreviousRegistration) {
   }
 }
 
-TEST_F(SelfUpdaterTest, ExecutableInPlaceThatCannotBeReplacedStaysWhole) {
+// "OK" means the version's file holds exactly what was sent: one in place
+// that cannot be replaced (read-only, or held open by a running host) and
+// differs fails the upgrade and switches nothing; the same bytes there serve.
+TEST_F(SelfUpdaterTest, ExecutableInPlaceThatCannotBeReplacedFailsUnlessItHoldsTheSameBytes) {
+  InstallThisBuild();
   fs::create_directories(Folder() + L"\\7.8.0.0");
-  ASSERT_TRUE(WriteFileBytes(Exe(L"7.8.0.0"), "old executable"));
+  const std::string old = SampleExecutable("old");
+  ASSERT_TRUE(WriteFileBytes(Exe(L"7.8.0.0"), old));
+  fs::create_directories(Folder() + L"\\7.9.0.0");
+  ASSERT_TRUE(WriteFileBytes(Exe(L"7.9.0.0"), old));
   ASSERT_TRUE(::SetFileAttributesW(Exe(L"7.8.0.0").c_str(), FILE_ATTRIBUTE_READONLY));
-  SelfUpdater updater;
-  // The executable in place serves: the manifest and registry follow it.
-  EXPECT_EQ(updater.Install(std::string("TVqQ"), std::nullopt, std::string("7.8.0.0")), 0);
-  EXPECT_EQ(ReadFileBytes(Exe(L"7.8.0.0")), "old executable");
-  EXPECT_EQ(CurrentVersion(), L"7.8.0.0");
-  EXPECT_EQ(Snapshot().size(), 3u);  // folder, executable, manifest: no temporary file
+  // Held as the loader holds a running executable: readable, not replaceable.
+  CHandle held(::CreateFileW(Exe(L"7.9.0.0").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr));
+  ASSERT_TRUE(held);
+  auto before = Snapshot();
+  for (const char* version : {"7.8.0.0", "7.9.0.0"}) {
+    SCOPED_TRACE(version);
+    EXPECT_LT(SelfUpdater().Install(Base64(SampleExecutable("new")), std::nullopt, std::string(version)), 0);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(CurrentVersion(), L"7.7.2.1");
+    EXPECT_EQ(ReadFileBytes(Manifest()).find(version), std::string::npos);
+
+    EXPECT_EQ(SelfUpdater().Install(Base64(old), std::nullopt, std::string(version)), 0);
+    EXPECT_EQ(ReadFileBytes(Exe(Utf8ToWide(version))), old);
+    EXPECT_EQ(CurrentVersion(), Utf8ToWide(version));
+    EXPECT_NE(ReadFileBytes(Manifest()).find(version), std::string::npos);
+    InstallThisBuild();
+    before = Snapshot();
+  }
 }
 
 TEST_F(SelfUpdaterTest, ReadOnlyManifestFailsAfterTheExecutableWasWritten) {
@@ -271,8 +341,8 @@ TEST_F(SelfUpdaterTest, ReadOnlyManifestFailsAfterTheExecutableWasWritten) {
   ASSERT_TRUE(::SetFileAttributesW(Manifest().c_str(), FILE_ATTRIBUTE_READONLY));
   std::string manifest = ReadFileBytes(Manifest());
   SelfUpdater updater;
-  EXPECT_LT(updater.Install(std::string("TVqQ"), std::nullopt, std::string("7.8.0.0")), 0);
-  EXPECT_EQ(ReadFileBytes(Exe(L"7.8.0.0")), std::string("\x4d\x5a\x90", 3));
+  EXPECT_LT(updater.Install(Base64(SampleExecutable("new")), std::nullopt, std::string("7.8.0.0")), 0);
+  EXPECT_EQ(ReadFileBytes(Exe(L"7.8.0.0")), SampleExecutable("new"));
   EXPECT_EQ(ReadFileBytes(Manifest()), manifest);
   EXPECT_EQ(CurrentVersion(), L"7.7.2.1");
   EXPECT_EQ(Snapshot().size(), 5u);  // two folders, two executables, the manifest

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "host/crash_dump_win.h"
+#include "host/dll_search_win.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ DWORD WINAPI FaultingThread(void*) {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "main";
+  // As the host starts.
+  RemoveCurrentFolderFromDllSearch();
   if (std::strcmp(mode, "unguarded") == 0) Fault();
   CrashDumpGuard guard;
   if (std::strcmp(mode, "window") == 0) {
