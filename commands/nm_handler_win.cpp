@@ -76,11 +76,12 @@ HRESULT CNMHandler::CreatePopupTab(CTab** outTab, int32_t* outId) {
   return tabs_.Create(this, *id, true, outTab);
 }
 
-// Always on the window thread. Its queue may be full of frames still to be
-// handled (a failed write ends the channel while the reader goes on): the
-// thread's own quit flag cannot be refused.
+// Runs on the window thread: the reader's notice comes as a posted message
+// behind every frame it read, and a failed write happens there. So the loop
+// is ended the way WM_QUIT's documentation asks, not by posting it; the
+// thread's own quit flag cannot be refused by a full queue either.
 void CNMHandler::OnChannelClosed() {
-  if (!::PostMessageW(mainWindow_, WM_QUIT, 0, 0)) ::PostQuitMessage(0);
+  ::PostQuitMessage(0);
 }
 
 Json::Value CNMHandler::GetOption(const char* name, const Json::Value& defaultValue) const {

@@ -57,11 +57,16 @@ def extension_id(manifest):
 
 
 def host_version(top):
-    with open(os.path.join(top, 'install', 'version.h'), encoding='utf-8') as f:
-        match = re.search(r'HOST_VERSION\[\]\s*=\s*"([0-9.]+)"', f.read())
-    if not match:
-        raise RuntimeError('HOST_VERSION not found in install/version.h')
-    return match.group(1)
+    """The host's version from the four numbers that both compilers read."""
+    with open(os.path.join(top, 'install', 'host_version.h'), encoding='utf-8') as f:
+        text = f.read()
+    parts = []
+    for name in ('MAJOR', 'MINOR', 'BUILD', 'REVISION'):
+        match = re.search(r'#define HOST_VERSION_' + name + r'\s+(\d+)', text)
+        if not match:
+            raise RuntimeError('HOST_VERSION_' + name + ' not found in install/host_version.h')
+        parts.append(match.group(1))
+    return '.'.join(parts)
 
 
 def version_table(version):
