@@ -11,8 +11,9 @@
 // So the host's parent is cmd.exe and its standard handles are the client
 // ends of the named pipes. When this program's input ends, the host's input
 // pipe is closed, as Chrome closes it with the port. Once the host's output
-// has ended, it ends with the exit code of cmd.exe, which is the host's; with
-// 255 and a line on standard error when the host cannot be started.
+// has ended, it ends with the exit code of cmd.exe, which is the host's (for
+// a host that cannot be found, cmd.exe's failure); with 255 and a line on
+// standard error when cmd.exe cannot start or does not open the pipes.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -118,7 +119,7 @@ int main() {
     Fail("the command interpreter did not open the pipes");
     ::WaitForSingleObject(interpreterProcess.Get(), INFINITE);
     DWORD code = LAUNCH_FAILED;
-    ::GetExitCodeProcess(interpreterProcess.Get(), &code);
+    if (!::GetExitCodeProcess(interpreterProcess.Get(), &code) || code == 0) code = LAUNCH_FAILED;
     return static_cast<int>(code);
   }
 
