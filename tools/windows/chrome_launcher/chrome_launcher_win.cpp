@@ -15,7 +15,6 @@
 // a host that cannot be found, cmd.exe's failure); with 255 and a line on
 // standard error when cmd.exe cannot start or does not open the pipes.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -23,6 +22,7 @@
 
 #include "atl/handle.h"
 #include "tools/windows/chrome_launcher/chrome_command_win.h"
+#include "tools/windows/chrome_launcher/command_line_win.h"
 #include "tools/windows/chrome_launcher/handle_io_win.h"
 #include "tools/windows/chrome_launcher/overlapped_pipe_win.h"
 
@@ -67,17 +67,12 @@ struct Launch {
 };
 
 bool ParseArguments(Launch& launch) {
-  int count = 0;
-  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (arguments == nullptr) return false;
-  bool usable = count == 3 || count == 4;
-  if (usable) {
-    launch.hostPath = arguments[1];
-    launch.origin = arguments[2];
-    if (count == 4) launch.parentWindow = arguments[3];
-  }
-  ::LocalFree(arguments);
-  return usable;
+  std::vector<std::wstring> arguments = CommandLineArguments();
+  if (arguments.size() != 3 && arguments.size() != 4) return false;
+  launch.hostPath = arguments[1];
+  launch.origin = arguments[2];
+  if (arguments.size() == 4) launch.parentWindow = arguments[3];
+  return true;
 }
 
 }  // namespace

@@ -9,14 +9,15 @@
 // Then it reads frames; each holds a decimal exit code, and it ends with the
 // last one (0 without any) when its input ends.
 #include <windows.h>
-#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "atl/handle.h"
+#include "tools/windows/chrome_launcher/command_line_win.h"
 #include "tools/windows/chrome_launcher/handle_io_win.h"
 
 namespace {
@@ -43,11 +44,9 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string Arguments() {
-  int count = 0;
-  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::wstring> arguments = CommandLineArguments();
   std::string list = "[";
-  for (int i = 1; arguments != nullptr && i < count; ++i) list += (i > 1 ? "," : "") + JsonString(Utf8(arguments[i]));
-  if (arguments != nullptr) ::LocalFree(arguments);
+  for (size_t i = 1; i < arguments.size(); ++i) list += (i > 1 ? "," : "") + JsonString(Utf8(arguments[i]));
   return list + "]";
 }
 
