@@ -139,12 +139,7 @@ class InstallTest : public ::testing::Test {
   }
 
   void StartHost(const std::string& windowsExe = "") {
-    if (windowsExe.empty()) {
-      host_ = ::StartHost(*prefix_);
-    } else {
-      host_ = std::make_unique<HostProcess>(std::vector<std::string>{WineBinary(), windowsExe}, prefix_->Environment(),
-                                            prefix_->Path() + "/host-stderr.log");
-    }
+    host_ = windowsExe.empty() ? ::StartHost(*prefix_) : StartHostExe(*prefix_, windowsExe);
     ExpectReady(*host_);
   }
 

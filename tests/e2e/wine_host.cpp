@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "chrome_launch.h"
 #include "json_text.h"
 
 namespace {
@@ -42,13 +43,38 @@ std::string WineBinary() {
   return "/usr/lib/wine/wine64";
 }
 
+std::string WindowsVersionSetting() {
+  const char* version = std::getenv("VANTOLO_WINDOWS_VERSION");
+  return version != nullptr ? version : "";
+}
+
+namespace {
+
+std::string PrefixName(const std::string& name) {
+  std::string version = WindowsVersionSetting();
+  return version.empty() ? name : name + "-" + version;
+}
+
+// Sets the prefix-wide Windows version once (Wine reads it when a program
+// starts); a marker file remembers which.
+std::string SetWindowsVersionCommand() {
+  std::string version = WindowsVersionSetting();
+  if (version.empty()) return "";
+  std::string marker = "\"$WINEPREFIX/.vantolo-version\"";
+  return " && { [ \"$(cat " + marker + " 2>/dev/null)\" = " + ShellQuote(version) + " ] || { \"$WINE\" reg add " +
+         ShellQuote("HKCU\\Software\\Wine") + " /v Version /d " + ShellQuote(version) +
+         " /f >/dev/null 2>&1 && echo " + ShellQuote(version) + " >" + marker + "; }; }";
+}
+
+}  // namespace
+
 // The same folder as scripts/wine-env's use_prefix gives.
 WinePrefix::WinePrefix(const std::string& name)
-    : path_(SourceDir() + "/build/wine/" + (Win32Build() ? "win32-" : "") + name) {
+    : path_(SourceDir() + "/build/wine/" + (Win32Build() ? "win32-" : "") + PrefixName(name)) {
   if (std::getenv("DISPLAY") == nullptr) throw std::runtime_error("DISPLAY is not set: run the tests through scripts/test");
-  std::string command = "bash -c " + ShellQuote(". " + SourceDir() + "/scripts/wine-env && use_prefix " + name +
-                                                " && keep_server");
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot prepare the Wine prefix " + name);
+  std::string command = "bash -c " + ShellQuote(". " + SourceDir() + "/scripts/wine-env && use_prefix " +
+                                                PrefixName(name) + " && keep_server" + SetWindowsVersionCommand());
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot prepare the Wine prefix " + PrefixName(name));
 }
 
 std::map<std::string, std::string> WinePrefix::Environment() const {
@@ -82,13 +108,24 @@ int WinePrefix::Run(const std::string& commandLine) const {
   return Capture(commandLine + " >/dev/null 2>&1", ignored);
 }
 
-std::unique_ptr<HostProcess> StartHost(const WinePrefix& prefix, const std::map<std::string, std::string>& extraEnv) {
+std::string ChromeLauncherPath() { return WindowsBuildDir() + "/chrome_launcher.exe"; }
+
+std::unique_ptr<HostProcess> StartHostExe(const WinePrefix& prefix, const std::string& exe, HostStart how,
+                                          const std::map<std::string, std::string>& extraEnv) {
   std::map<std::string, std::string> env = prefix.Environment();
   for (const auto& [name, value] : extraEnv) env[name] = value;
+  std::vector<std::string> command = how == HostStart::Direct
+                                         ? std::vector<std::string>{WineBinary(), exe}
+                                         : ChromeLaunchCommand({WineBinary(), ChromeLauncherPath()},
+                                                               WineWindowsPath(exe), TEST_ORIGIN);
   // Wine's helper processes inherit standard error and outlive the host; a
   // file keeps them off the test's own output.
-  return std::make_unique<HostProcess>(std::vector<std::string>{WineBinary(), HostExePath()}, env,
-                                       prefix.Path() + "/host-stderr.log");
+  return std::make_unique<HostProcess>(command, env, prefix.Path() + "/host-stderr.log");
+}
+
+std::unique_ptr<HostProcess> StartHost(const WinePrefix& prefix, const std::map<std::string, std::string>& extraEnv,
+                                       HostStart how) {
+  return StartHostExe(prefix, HostExePath(), how, extraEnv);
 }
 
 Json::Value ParseJson(const std::string& text) {

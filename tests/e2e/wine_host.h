@@ -13,7 +13,9 @@
 // Starting the real host under Wine for end-to-end tests. Each prefix lives
 // in build/wine/NAME (build/wine/win32-NAME for the 32-bit build) and is
 // created on first use; DISPLAY must be set (the test script starts an Xvfb
-// when there is none).
+// when there is none). VANTOLO_WINDOWS_VERSION=winxp (or winxp64, or any
+// version name Wine knows) runs everything in prefixes NAME-VERSION whose
+// programs see that Windows version.
 class WinePrefix {
  public:
   explicit WinePrefix(const std::string& name);
@@ -37,12 +39,30 @@ bool Win32Build();
 std::string WindowsBuildDir();
 std::string HostExePath();
 std::string WineBinary();
+// The Windows version that this run's prefixes report, as Wine names it; ""
+// for Wine's default.
+std::string WindowsVersionSetting();
 
 // The prefix of that name, made once per test program.
 WinePrefix& SharedPrefix(const std::string& name);
 
+// How a host is started: as Chrome starts it on Windows (through the
+// launcher: cmd.exe, named pipes as its standard handles, Chrome's two
+// arguments), or directly by Wine with Linux pipes as its standard handles.
+enum class HostStart { LikeChrome, Direct };
+
+// The origin the tests connect from: one that the host's manifest allows.
+inline constexpr char TEST_ORIGIN[] = "chrome-extension://ibibdgpfkbibickjongfaghnnhdncnoj/";
+
+// Starts the Windows program `exe` (a Unix path, or a Windows path inside the
+// prefix) as a native-messaging host in `prefix`.
+std::unique_ptr<HostProcess> StartHostExe(const WinePrefix& prefix, const std::string& exe,
+                                          HostStart how = HostStart::LikeChrome,
+                                          const std::map<std::string, std::string>& extraEnv = {});
+// The same for the host under test.
 std::unique_ptr<HostProcess> StartHost(const WinePrefix& prefix,
-                                       const std::map<std::string, std::string>& extraEnv = {});
+                                       const std::map<std::string, std::string>& extraEnv = {},
+                                       HostStart how = HostStart::LikeChrome);
 
 // Reads the next frame as JSON; fails the current test on a time-out.
 bool ReadMessage(HostProcess& host, Json::Value& message,
