@@ -6,13 +6,13 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
 #include "atl/text.h"
 #include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/library_matcher.h"
 
 namespace {
 
@@ -43,14 +43,6 @@ bool LibraryComparable(const std::wstring& expression, const std::wstring& url) 
   return true;
 }
 
-bool LibraryMatches(const std::wstring& url, const std::wstring& expression) {
-  try {
-    std::wregex library(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
-    return std::regex_match(url, library);
-  } catch (const std::regex_error&) {
-    return false;
-  }
-}
 
 bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -113,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pattern.compare(0, 2, "r/") == 0) {
       std::wstring expression = WidenUtf8(pattern.substr(2));
       if (LibraryComparable(expression, wideUrl)) {
-        FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == LibraryMatches(wideUrl, expression),
+        FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == LibraryMatchesWhole(wideUrl, expression),
                   "an expression decides as the library matcher did");
       }
       continue;

@@ -5,25 +5,15 @@
 
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "notifications/url_automaton.h"
 #include "notifications/url_rules.h"
+#include "tests/library_matcher.h"
 
 namespace {
 
-// The library's matcher, which decided before: it agrees with the automaton
-// on every expression both take, on URLs short enough for it.
-bool LibraryMatches(const std::wstring& url, const std::wstring& expression) {
-  try {
-    std::wregex library(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
-    return std::regex_match(url, library);
-  } catch (const std::regex_error&) {
-    return false;
-  }
-}
 
 ExpressionFault FaultOf(const std::wstring& expression) {
   UrlProgram program;
@@ -50,7 +40,7 @@ TEST(UrlExpression, OrdinaryPatternsDecideAsTheLibraryDid) {
   for (const std::wstring& pattern : patterns) {
     std::wstring expression = PatternExpression(pattern);
     for (const std::wstring& url : urls) {
-      EXPECT_EQ(ExpressionMatchesWhole(url, expression), LibraryMatches(url, expression))
+      EXPECT_EQ(ExpressionMatchesWhole(url, expression), LibraryMatchesWhole(url, expression))
           << std::string(pattern.begin(), pattern.end()) << " on " << std::string(url.begin(), url.end());
     }
   }
@@ -79,11 +69,11 @@ TEST(UrlExpression, RandomExpressionsDecideAsTheLibraryDid) {
       for (int i = 0; i < urlLength; ++i) {
         url += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
       }
-      ASSERT_EQ(ExpressionMatchesWhole(url, expression), LibraryMatches(url, expression))
+      ASSERT_EQ(ExpressionMatchesWhole(url, expression), LibraryMatchesWhole(url, expression))
           << std::string(expression.begin(), expression.end()) << " on \"" << std::string(url.begin(), url.end())
           << "\"";
       ++compared;
-      if (LibraryMatches(url, expression)) ++matched;
+      if (LibraryMatchesWhole(url, expression)) ++matched;
     }
   }
   EXPECT_EQ(compared, 60000);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "atl/text.h"
 #include "commands/options.h"
 #include "notifications/url_rules.h"
+#include "tests/library_matcher.h"
 
 namespace {
 
@@ -121,11 +121,7 @@ void HostileCorpus(const Json::Value& corpus) {
 
 bool LibraryMatchesAny(const std::wstring& url, const std::vector<std::wstring>& expressions) {
   for (const std::wstring& expression : expressions) {
-    try {
-      std::wregex library(expression, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
-      if (std::regex_match(url, library)) return true;
-    } catch (const std::regex_error&) {
-    }
+    if (LibraryMatchesWhole(url, expression)) return true;
   }
   return false;
 }
