@@ -63,3 +63,8 @@ void ReplaceAll(std::wstring& target, const std::wstring& pattern, const std::ws
 void StripTrailingBackslash(std::wstring& path) {
   if (!path.empty() && path.back() == L'\\') path.pop_back();
 }
+
+size_t Utf8BoundaryAtOrBefore(const std::string& text, size_t at) {
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}

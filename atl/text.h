@@ -13,6 +13,10 @@ std::string WideToUtf8(const std::wstring& text);
 // becomes U+FFFD, as the UTF-8 code page does.
 std::wstring WidenUtf8(const std::string& text);
 
+// The largest offset at or before `at` that does not fall inside a UTF-8
+// sequence, for cutting text without splitting a character.
+size_t Utf8BoundaryAtOrBefore(const std::string& text, size_t at);
+
 // Replaces every non-overlapping occurrence of `pattern` (never empty), left
 // to right; inserted text is not scanned again.
 void ReplaceAll(std::wstring& target, const std::wstring& pattern, const std::wstring& replacement);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "atl/text.h"
 #include "channel/frame.h"
 
 namespace {
@@ -19,11 +20,6 @@ class CurrentMessageScope {
  private:
   const Json::Value*& slot_;
 };
-
-size_t Utf8BoundaryAtOrBefore(const std::string& text, size_t at) {
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return at;
-}
 
 Json::Value DebugLogMessage(const std::string& text) {
   Json::Value message(Json::objectValue);

@@ -22,16 +22,17 @@ DepSwitches Options::Store(const Json::Value& value) {
 }
 
 Json::Value Options::Get(const char* name, const Json::Value& defaultValue) const {
-  if (options_.isObject() && options_.isMember(name)) return options_[name];
-  return defaultValue;
+  const Json::Value* found = Find(name);
+  return found != nullptr ? *found : defaultValue;
 }
 
 const Json::Value& Options::Member(const char* name) const {
-  if (options_.isObject()) {
-    const Json::Value* found = options_.find(name, name + std::strlen(name));
-    if (found != nullptr) return *found;
-  }
-  return Json::Value::nullSingleton();
+  const Json::Value* found = Find(name);
+  return found != nullptr ? *found : Json::Value::nullSingleton();
+}
+
+const Json::Value* Options::Find(const char* name) const {
+  return options_.isObject() ? options_.find(name, name + std::strlen(name)) : nullptr;
 }
 
 bool OptionIsOn(const Json::Value& value) {

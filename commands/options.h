@@ -24,6 +24,8 @@ class Options {
   const Json::Value& Member(const char* name) const;
 
  private:
+  const Json::Value* Find(const char* name) const;
+
   Json::Value options_;
 };
 

@@ -7,14 +7,14 @@ namespace {
 
 const std::wstring EXPRESSION_PREFIX = L"r/";
 const std::wstring JAVASCRIPT_SCHEME = L"javascript:";
+const char LIST_FULL[] = "the patterns before it fill the list's automaton";
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 std::string CutPattern(const std::string& pattern) {
   if (pattern.size() <= UnusedPatterns::LONGEST_NAMED_PATTERN) return pattern;
-  size_t end = UnusedPatterns::LONGEST_NAMED_PATTERN;
-  while (end > 0 && (static_cast<unsigned char>(pattern[end]) & 0xC0) == 0x80) --end;
-  return pattern.substr(0, end) + "... (" + std::to_string(pattern.size()) + " bytes)";
+  return pattern.substr(0, Utf8BoundaryAtOrBefore(pattern, UnusedPatterns::LONGEST_NAMED_PATTERN)) + "... (" +
+         std::to_string(pattern.size()) + " bytes)";
 }
 
 }  // namespace
@@ -44,14 +44,14 @@ UrlPatternList::UrlPatternList(const Json::Value& list, const char* listName, Un
       size_t room = MOST_INSTRUCTIONS_PER_LIST - program.Instructions().size();
       const char* reason = nullptr;
       if (room < LEAST_ROOM) {
-        reason = "the patterns before it fill the list's automaton";
+        reason = LIST_FULL;
       } else if (pattern.size() > LONGEST_PATTERN) {
         reason = "longer than 65536 bytes";
       } else {
         ExpressionFault fault =
             program.Append(PatternExpression(WidenUtf8(pattern)), std::min(room, MOST_INSTRUCTIONS_PER_PATTERN));
         if (fault == ExpressionFault::TooLarge && room < MOST_INSTRUCTIONS_PER_PATTERN) {
-          reason = "the patterns before it fill the list's automaton";
+          reason = LIST_FULL;
         } else if (fault != ExpressionFault::None) {
           reason = DescribeFault(fault);
         }
