@@ -11,7 +11,7 @@ namespace {
 // report well inside the outgoing frame limit.
 constexpr size_t MAX_ECHOED_BODY = 128 * 1024;
 
-// Clears currentMessage on every way out of a handling, exceptions included.
+// Clears the current message on every way out of a handling, exceptions included.
 class CurrentMessageScope {
  public:
   CurrentMessageScope(const Json::Value*& slot, const Json::Value& message) : slot_(slot) { slot_ = &message; }
@@ -66,7 +66,7 @@ void CNativeMessagingHelper::ProcessText(std::string text) {
   // Nothing a message carries may end the host: an error while handling it is
   // reported and the channel goes on. The report answers the call, so that the
   // extension's pending call ends instead of waiting for a reply.
-  CurrentMessageScope scope(currentMessage, root);
+  CurrentMessageScope scope(currentMessage_, root);
   try {
     HandleMessage(root);
   } catch (const std::exception& error) {
@@ -100,10 +100,10 @@ bool CNativeMessagingHelper::SendDebugLog(const std::string& text) {
 
 std::string CNativeMessagingHelper::FrameText(const Json::Value& value, bool asReply) const {
   Json::StyledWriter writer;
-  if (!asReply || currentMessage == nullptr || !currentMessage->isObject() || !currentMessage->isMember("_callId"))
+  if (!asReply || currentMessage_ == nullptr || !currentMessage_->isObject() || !currentMessage_->isMember("_callId"))
     return writer.write(value);
   Json::Value stamped(value);
-  stamped["_responseId"] = (*currentMessage)["_callId"];
+  stamped["_responseId"] = (*currentMessage_)["_callId"];
   return writer.write(stamped);
 }
 

@@ -13,7 +13,7 @@ class IFrameWriter {
 };
 
 // The message envelope: parses each received body, hands it to HandleMessage
-// with currentMessage set, and stamps every message written meanwhile with the
+// with the current message set, and stamps every message written meanwhile with the
 // call's "_callId" as "_responseId".
 class CNativeMessagingHelper {
  public:
@@ -34,7 +34,8 @@ class CNativeMessagingHelper {
   // Oversized (longer than the bound) or Unallocatable (no memory for it).
   void ReportDroppedFrame(uint32_t length, FrameStatus reason);
 
-  const Json::Value* currentMessage = nullptr;
+  // The message in handling; null between messages.
+  const Json::Value* CurrentMessage() const { return currentMessage_; }
 
  private:
   bool SendDebugLog(const std::string& text);
@@ -44,6 +45,7 @@ class CNativeMessagingHelper {
   bool Send(const Json::Value& value, bool asReply);
 
   IFrameWriter& output_;
+  const Json::Value* currentMessage_ = nullptr;
 };
 
 // The "text" of the DEBUG_LOG for a body that is not JSON. A long body is cut

@@ -11,9 +11,9 @@ add_link_options(${FUZZ_SANITIZERS})
 
 include(cmake/third_party.cmake)
 
-add_library(vantolo_core STATIC ${PURE_SOURCES})
-target_include_directories(vantolo_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vantolo_core PUBLIC jsoncpp_static b64_static)
+set(VANTOLO_JSON_LIBRARY jsoncpp_static)
+set(VANTOLO_B64_LIBRARY b64_static)
+vantolo_add_subsystems(vantolo_core)
 
 file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp")
 foreach(source ${FUZZ_SOURCES})

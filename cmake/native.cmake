@@ -11,9 +11,9 @@ if(VANTOLO_SANITIZE)
 endif()
 add_compile_options(-Wall -Wextra)
 
-add_library(vantolo_core STATIC ${PURE_SOURCES})
-target_include_directories(vantolo_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vantolo_core PUBLIC PkgConfig::JSONCPP ${B64_LIBRARY})
+set(VANTOLO_JSON_LIBRARY PkgConfig::JSONCPP)
+set(VANTOLO_B64_LIBRARY ${B64_LIBRARY})
+vantolo_add_subsystems(vantolo_core)
 
 enable_testing()
 

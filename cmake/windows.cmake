@@ -31,14 +31,10 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 include(cmake/third_party.cmake)
 
-set(WIN_LIBS ole32 oleaut32 uuid comctl32 shlwapi shell32 advapi32 user32 gdi32 version)
-
-add_library(vantolo_core STATIC ${PURE_SOURCES})
-target_include_directories(vantolo_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vantolo_core PUBLIC jsoncpp_static b64_static)
-
-add_library(vantolo_win STATIC ${WIN_SOURCES})
-target_link_libraries(vantolo_win PUBLIC vantolo_core ${WIN_LIBS})
+set(VANTOLO_SYSTEM_LIBRARIES ole32 oleaut32 uuid comctl32 shlwapi shell32 advapi32 user32 gdi32 version)
+set(VANTOLO_JSON_LIBRARY jsoncpp_static)
+set(VANTOLO_B64_LIBRARY b64_static)
+vantolo_add_subsystems(vantolo_win)
 
 if(VANTOLO_PRODUCT_ONLY)
   add_executable(vantolohelper WIN32 ${CMAKE_SOURCE_DIR}/host/main_win.cpp ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)

@@ -7,7 +7,6 @@
 #include "commands/enterprise_settings.h"
 #include "commands/upgrade_request.h"
 #include "config/feature_control.h"
-#include "host/dep_policy.h"
 #include "install/self_updater.h"
 #include "install/version.h"
 #include "tabs/chrome_window_search_win.h"
@@ -28,10 +27,12 @@ const CommandRow<CNMHandler> CNMHandler::COMMANDS[] = {
 
 // The channel is handed to the base before it is constructed; the base only
 // keeps the reference until the first message arrives.
-CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, int32_t firstHostWindowId)
+CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, DepPolicyApplier applyDepPolicy,
+                       int32_t firstHostWindowId)
     : CNativeMessagingHelper(channel_),
       channel_(input, output),
       mainWindow_(mainWindow),
+      applyDepPolicy_(applyDepPolicy),
       tabs_(firstHostWindowId) {}
 
 CNMHandler::~CNMHandler() = default;
@@ -88,6 +89,8 @@ Json::Value CNMHandler::GetOption(const char* name, const Json::Value& defaultVa
   return options_.Get(name, defaultValue);
 }
 
+bool CNMHandler::ChromePopupsEnabled() const { return OptionIsOn(GetOption("enable-chrome-popups", false)); }
+
 void CNMHandler::StoreOptions(const Json::Value& value) {
   DepSwitches switches = options_.Store(value);
   urlRules_ = UrlRulesOf(options_);
@@ -97,7 +100,7 @@ void CNMHandler::StoreOptions(const Json::Value& value) {
     message["text"] = report;
     SendJson(message);
   }
-  ApplyDepPolicy(switches.enableDep, switches.enableAtlDep);
+  if (applyDepPolicy_ != nullptr) applyDepPolicy_(switches.enableDep, switches.enableAtlDep);
 }
 
 void CNMHandler::SetAnchorColor(const Json::Value& value) { anchorColor_ = AnchorColorFromJson(value, anchorColor_); }

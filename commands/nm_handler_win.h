@@ -17,8 +17,13 @@
 // tab on to it, and owns the channel, the options and the anchor colour.
 class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
  public:
+  // What "OPTIONS" does with the DEP switches: the process's own policy,
+  // which belongs to the host process, not to the commands.
+  using DepPolicyApplier = void (*)(bool enableDep, bool enableAtlDep);
+
   // Tab ids start at `firstHostWindowId`, 1 but in tests of the id range.
-  CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, int32_t firstHostWindowId = 1);
+  CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, DepPolicyApplier applyDepPolicy,
+             int32_t firstHostWindowId = 1);
   ~CNMHandler() override;
 
   void StartChannel();
@@ -32,13 +37,15 @@ class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
 
   // ITabOwner
   bool SendJson(const Json::Value& message) override { return CNativeMessagingHelper::SendJson(message); }
-  Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override;
+  bool ChromePopupsEnabled() const override;
   UrlRules& StoredUrlRules() override { return urlRules_; }
   uint32_t AnchorColor() const override { return anchorColor_; }
   HWND ParkingWindow() const override { return mainWindow_; }
   HRESULT CreatePopupTab(CTab** outTab, int32_t* outId) override;
 
   const CTabRegistry& Tabs() const { return tabs_; }
+  // One member of the last options, or `defaultValue`.
+  Json::Value GetOption(const char* name, const Json::Value& defaultValue) const;
 
  private:
   void OnCreate(const Json::Value& message);
@@ -56,6 +63,7 @@ class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
 
   StdioChannel channel_;
   HWND mainWindow_;
+  DepPolicyApplier applyDepPolicy_;
   Options options_;
   UrlRules urlRules_;
   uint32_t anchorColor_ = INITIAL_ANCHOR_COLOR;

@@ -2,8 +2,8 @@
 
 #include "atl/ole_initializer_win.h"
 #include "atl/reg_key.h"
+#include "config/user_settings_key.h"
 #include "host/main_window_win.h"
-#include "host/user_settings_key.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
 

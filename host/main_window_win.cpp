@@ -1,6 +1,7 @@
 #include "host/main_window_win.h"
 
 #include "atl/text.h"
+#include "host/dep_policy.h"
 #include "install/version.h"
 #include "resources/resource.h"
 
@@ -33,7 +34,7 @@ bool CreateMainWindow(HINSTANCE instance, int show, const wchar_t* className, co
   ::ShowWindow(window, show);
   ::UpdateWindow(window);
 
-  host.handler = std::make_unique<CNMHandler>(window, host.input, host.output);
+  host.handler = std::make_unique<CNMHandler>(window, host.input, host.output, ApplyDepPolicy);
   host.handler->StartChannel();
   host.handler->SendType("READY");
   return true;

@@ -4,7 +4,7 @@
 #include "atl/reg_key.h"
 #include "atl/system_error_win.h"
 #include "atl/text.h"
-#include "host/user_settings_key.h"
+#include "config/user_settings_key.h"
 #include "install/base64.h"
 #include "install/executable_image.h"
 #include "install/file_replace_win.h"

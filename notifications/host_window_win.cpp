@@ -3,7 +3,6 @@
 #include "atl/com_variant.h"
 #include "atl/text.h"
 #include "browser/custom_handler_win.h"
-#include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "notifications/zoom.h"
 #include "notifications/zoom_settings_win.h"
@@ -22,27 +21,26 @@ constexpr int DOCUMENT_WINDOW_DEPTH = 3;
 
 BOOL CHostWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT& result, DWORD) {
   if (message != WM_TIMER) return FALSE;
-  placement.OnTimer(window, static_cast<UINT_PTR>(wParam));
+  if (std::shared_ptr<IHostWindowTab> tab = tab_.lock()) tab->OnPlacementTimer(window, static_cast<UINT_PTR>(wParam));
   result = 0;
   return TRUE;
 }
 
 CHostWindow::~CHostWindow() {
-  documentWindow.UnsubclassWindow();
-  uiHandler.Release();
+  documentWindow_.UnsubclassWindow();
+  uiHandler_.Release();
 }
 
 bool CHostWindow::IsTopLevel(IDispatch* disp) const { return webBrowser && IsSameObject(disp, webBrowser); }
 
 void CHostWindow::Notify(const Json::Value& message) {
-  if (tab != nullptr) tab->SendTabMessage(message);
+  if (std::shared_ptr<IHostWindowTab> tab = tab_.lock()) tab->SendTabMessage(message);
 }
 
 bool CHostWindow::ReturnsToChrome(const std::wstring& url) const {
-  return tab != nullptr && tab->StoredUrlRules().ShouldReturnToChrome(url);
+  std::shared_ptr<IHostWindowTab> tab = tab_.lock();
+  return tab && tab->StoredUrlRules().ShouldReturnToChrome(url);
 }
-
-uint32_t CHostWindow::AnchorColor() const { return tab != nullptr ? tab->AnchorColor() : INITIAL_ANCHOR_COLOR; }
 
 void CHostWindow::OnTitleChange(BSTR text) {
   Json::Value message(Json::objectValue);
@@ -55,7 +53,7 @@ void CHostWindow::OnTitleChange(BSTR text) {
 // the control rather than shown twice.
 void CHostWindow::OnBeforeNavigate2(IDispatch* disp, VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                     VARIANT_BOOL* cancel) {
-  if (tab == nullptr || cancel == nullptr) return;
+  if (!HasTab() || cancel == nullptr) return;
   std::optional<std::wstring> target = VariantString(url);
   if (!target || !IsTopLevel(disp) || !ReturnsToChrome(*target)) return;
   *cancel = VARIANT_TRUE;
@@ -67,8 +65,8 @@ void CHostWindow::OnBeforeNavigate2(IDispatch* disp, VARIANT* url, VARIANT*, VAR
 
 void CHostWindow::OnNavigateComplete2(IDispatch* disp, VARIANT* url) {
   if (!IsTopLevel(disp)) return;
-  if (!zoomApplied) {
-    zoomApplied = true;
+  if (!zoomApplied_) {
+    zoomApplied_ = true;
     ApplyStoredZoom();
   }
   Json::Value message(Json::objectValue);
@@ -82,17 +80,17 @@ void CHostWindow::OnNavigateComplete2(IDispatch* disp, VARIANT* url) {
 // Each new document starts without our handler, so it is given again on
 // every top-level completion.
 void CHostWindow::InstallUIHandler() {
-  if (!uiHandler) {
+  if (!uiHandler_) {
     CComObject<CCustomHandler>* handler = nullptr;
     if (SUCCEEDED(CComObject<CCustomHandler>::CreateInstance(&handler))) {
-      uiHandler = QueryAs<IDocHostUIHandler>(static_cast<IDocHostUIHandler*>(handler));
+      uiHandler_ = QueryAs<IDocHostUIHandler>(static_cast<IDocHostUIHandler*>(handler));
     }
   }
-  if (!webBrowser || !uiHandler) return;
+  if (!webBrowser || !uiHandler_) return;
   CComPtr<IDispatch> document;
   if (FAILED(webBrowser->get_Document(document.Receive())) || !document) return;
   CComPtr<ICustomDoc> customDoc = QueryAs<ICustomDoc>(document.Get());
-  if (customDoc) customDoc->SetUIHandler(uiHandler);
+  if (customDoc) customDoc->SetUIHandler(uiHandler_);
 }
 
 void CHostWindow::AttachDocumentWindow() {
@@ -102,47 +100,48 @@ void CHostWindow::AttachDocumentWindow() {
     window = ::GetWindow(window, GW_CHILD);
   }
   if (window == nullptr) return;
-  documentWindowAttached_ = documentWindow.SubclassWindow(window) != FALSE;
+  documentWindowAttached_ = documentWindow_.SubclassWindow(window) != FALSE;
 }
 
 // A new window that belongs in Chrome is cancelled and handed over; one that
 // cannot be cancelled (no flag to write) stays with the control.
 void CHostWindow::OnNewWindow3(IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD, BSTR, BSTR url) {
-  if (tab == nullptr) return;
+  std::shared_ptr<IHostWindowTab> tab = tab_.lock();
+  if (!tab) return;
   std::string target = TextOf(url);
   if (url != nullptr && ReturnsToChrome(BstrToString(url))) {
     if (cancel == nullptr) return;
     Json::Value message(Json::objectValue);
     message["type"] = "NEW_WINDOW";
     message["url"] = target;
-    message["features"] = WideToUtf8(features);
+    message["features"] = WideToUtf8(features_);
     Notify(message);
     *cancel = VARIANT_TRUE;
     return;
   }
-  if (!OptionIsOn(tab->GetOption("enable-chrome-popups", false))) return;
-  OpenInPopupTab(ppDisp, target);
+  if (!tab->ChromePopupsEnabled()) return;
+  OpenInPopupTab(*tab, ppDisp, target);
 }
 
-bool CHostWindow::OpenInPopupTab(IDispatch** ppDisp, const std::string& url) {
+bool CHostWindow::OpenInPopupTab(IHostWindowTab& tab, IDispatch** ppDisp, const std::string& url) {
   // Without a place to name the new browser the popup tab would stay empty.
   if (ppDisp == nullptr) return false;
   CComPtr<IDispatch> application;
   int32_t popupId = 0;
-  if (FAILED(tab->OpenPopupTab(application.Receive(), &popupId)) || !application) return false;
+  if (FAILED(tab.OpenPopupTab(application.Receive(), &popupId)) || !application) return false;
   *ppDisp = application.Detach();
 
   Json::Value message(Json::objectValue);
   message["type"] = "NEW_WINDOW";
   message["url"] = url;
-  message["features"] = WideToUtf8(features);
+  message["features"] = WideToUtf8(features_);
   message["popupHostWindowId"] = popupId;
   Notify(message);
   return true;
 }
 
 STDMETHODIMP CHostWindow::EvaluateNewWindow(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR newFeatures, BOOL, DWORD, DWORD) {
-  features = newFeatures != nullptr ? newFeatures : L"";
+  features_ = newFeatures != nullptr ? newFeatures : L"";
   return E_FAIL;
 }
 

@@ -4,21 +4,28 @@
 
 #include <json/json.h>
 
+#include <memory>
 #include <string>
 
 #include "atl/com_ptr.h"
 #include "browser/browser_window_win.h"
 #include "notifications/host_window_tab_win.h"
 #include "notifications/mshtml_window_win.h"
-#include "tabs/dock_placement_win.h"
 
 // The browser window of one tab: tells the extension what happens inside the
 // control, through the tab, which stamps each message with its id; sends
-// navigations and new windows back to Chrome by the URL rules; keeps the
-// docked placement and, for old controls, the page zoom. Always created as a
-// CComObject<CHostWindow>.
-class CHostWindow : public CBrowserWindow, public IAnchorColorSource {
+// navigations and new windows back to Chrome by the URL rules; hands the
+// docked placement's timers to the tab and keeps, for old controls, the page
+// zoom. Always created as a CComObject<CHostWindow>.
+class CHostWindow : public CBrowserWindow {
  public:
+  // The tab that owns this window. The window may outlive it (the control
+  // holds the window until its own window goes); from then on nothing is
+  // sent and the timers do nothing.
+  void BelongTo(std::weak_ptr<IHostWindowTab> tab) { tab_ = std::move(tab); }
+  bool BelongsTo(const IHostWindowTab& tab) const { return tab_.lock().get() == &tab; }
+  bool HasTab() const { return !tab_.expired(); }
+
   // Only the placement timers: every other message goes on to the host
   // window's own procedure.
   BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -49,16 +56,10 @@ class CHostWindow : public CBrowserWindow, public IAnchorColorSource {
   void StepZoom(int step);
   void SetZoom(uint32_t percent);
 
-  // The owner's colour; a window whose tab is gone keeps to the initial one.
-  uint32_t AnchorColor() const override;
-
-  CComPtr<IDocHostUIHandler> uiHandler;
-  std::wstring features;
-  CMSHTMLWindow documentWindow;
-  // The owning tab; null once the tab is gone, after which nothing is sent.
-  IHostWindowTab* tab = nullptr;
-  bool zoomApplied = false;
-  DockPlacement placement{*this};
+  // The handler given to the current document, and the document's window
+  // once subclassed.
+  IDocHostUIHandler* UIHandler() const { return uiHandler_.Get(); }
+  HWND DocumentWindow() const { return documentWindow_.m_hWnd; }
 
  private:
   void Notify(const Json::Value& message);
@@ -68,7 +69,12 @@ class CHostWindow : public CBrowserWindow, public IAnchorColorSource {
   void AttachDocumentWindow();
   // A new window opened in a popup tab of its own; false when none could be
   // made, which leaves the window to the control.
-  bool OpenInPopupTab(IDispatch** ppDisp, const std::string& url);
+  bool OpenInPopupTab(IHostWindowTab& tab, IDispatch** ppDisp, const std::string& url);
 
+  std::weak_ptr<IHostWindowTab> tab_;
+  CComPtr<IDocHostUIHandler> uiHandler_;
+  std::wstring features_;
+  CMSHTMLWindow documentWindow_;
   bool documentWindowAttached_ = false;
+  bool zoomApplied_ = false;
 };

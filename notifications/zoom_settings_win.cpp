@@ -5,7 +5,7 @@
 #include <string>
 
 #include "atl/reg_key.h"
-#include "host/user_settings_key.h"
+#include "config/user_settings_key.h"
 #include "notifications/zoom.h"
 
 namespace {

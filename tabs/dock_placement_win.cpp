@@ -55,8 +55,8 @@ void DockPlacement::UpdatePlacement(HWND window, int32_t width, int32_t height) 
 }
 
 void DockPlacement::SetTargetRect(HWND window, const RECT& rect) {
-  targetRect = rect;
-  placementTicks = 0;
+  targetRect_ = rect;
+  placementTicks_ = 0;
   if (!LocateAnchor(window)) StartTimer(window, PLACEMENT_TIMER, PLACEMENT_PERIOD_MS);
 }
 
@@ -68,19 +68,19 @@ bool DockPlacement::LocateAnchor(HWND window) {
     CWindowDC dc(parent);
     if (!dc) return false;
     anchorRow = FindAnchorRow([&dc](int32_t x, int32_t y) { return static_cast<uint32_t>(::GetPixel(dc.Get(), x, y)); },
-                              FromRect(targetRect), anchorSource_.AnchorColor());
+                              FromRect(targetRect_), anchorSource_.AnchorColor());
   }
   if (!anchorRow) return false;
   ::KillTimer(window, PLACEMENT_TIMER);
-  MoveTo(window, PositionBelowAnchor(FromRect(targetRect), *anchorRow));
+  MoveTo(window, PositionBelowAnchor(FromRect(targetRect_), *anchorRow));
   StartTimer(window, REPAINT_TIMER, REPAINT_AFTER_ANCHOR_MS);
   return true;
 }
 
 void DockPlacement::OnPlacementTick(HWND window) {
-  PlacementTickStep step = NextPlacementTick(placementTicks);
+  PlacementTickStep step = NextPlacementTick(placementTicks_);
   if (step.placeOnTarget) {
-    MoveTo(window, PositionOnTarget(FromRect(targetRect)));
+    MoveTo(window, PositionOnTarget(FromRect(targetRect_)));
     StartTimer(window, REPAINT_TIMER, REPAINT_AFTER_FIRST_TICK_MS);
   }
   if (step.stopTimer) ::KillTimer(window, PLACEMENT_TIMER);

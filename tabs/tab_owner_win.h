@@ -10,14 +10,15 @@
 
 class CTab;
 
-// What a tab needs of the host around it: the channel to the extension, the
-// options, the anchor colour, the window that parks undocked tabs, and new
-// popup tabs. The handler implements it; tabs and their windows know nothing
-// more of the handler.
+// What a tab needs of the host around it: the channel to the extension, what
+// it reads of the options, the anchor colour, the window that parks undocked
+// tabs, and new popup tabs. The handler implements it; tabs and their windows
+// know nothing more of the handler.
 class ITabOwner : public IAnchorColorSource {
  public:
   virtual bool SendJson(const Json::Value& message) = 0;
-  virtual Json::Value GetOption(const char* name, const Json::Value& defaultValue) const = 0;
+  // The last options' "enable-chrome-popups".
+  virtual bool ChromePopupsEnabled() const = 0;
   // The URL rules of the last options, compiled when they were stored.
   virtual UrlRules& StoredUrlRules() = 0;
   // The host's main window: tabs live under it while they are not docked.

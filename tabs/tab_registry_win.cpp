@@ -13,7 +13,7 @@ std::optional<int32_t> CTabRegistry::TakeId() {
 
 HRESULT CTabRegistry::Create(ITabOwner* owner, int32_t id, bool popup, CTab** outTab) {
   if (outTab != nullptr) *outTab = nullptr;
-  auto tab = std::make_unique<CTab>(owner, id);
+  auto tab = std::make_shared<CTab>(owner, id);
   HRESULT result = popup ? tab->CreatePopupHostWindow(::GetDesktopWindow()) : tab->CreateHostWindow();
   if (FAILED(result)) return result;
   if (outTab != nullptr) *outTab = tab.get();

@@ -14,7 +14,7 @@
 // id order.
 class CTabRegistry {
  public:
-  using Map = std::map<int32_t, std::unique_ptr<CTab>>;
+  using Map = std::map<int32_t, std::shared_ptr<CTab>>;
 
   explicit CTabRegistry(int32_t firstId = 1) : nextHostWindowId_(firstId) {}
   ~CTabRegistry();

@@ -18,23 +18,18 @@ const CommandRow<CTab> CTab::COMMANDS[] = {
     {"NAVIGATE", &CTab::OnNavigate},
 };
 
-CTab::CTab(ITabOwner* owner, int32_t id) : handler(owner), hostWindowId(id) {}
+CTab::CTab(ITabOwner* owner, int32_t id) : owner_(owner), hostWindowId_(id), placement_(*owner) {}
 
-// The window object may outlive the tab (the control holds it until its
-// window goes): it must not send through a tab that is gone.
-CTab::~CTab() {
-  if (hostWindow) hostWindow->tab = nullptr;
-  hostWindow.Release();
-}
+CTab::~CTab() = default;
 
-HRESULT CTab::CreateHostWindow() { return CreateHostWindowUnder(handler->ParkingWindow()); }
+HRESULT CTab::CreateHostWindow() { return CreateHostWindowUnder(owner_->ParkingWindow()); }
 
 // Asked before the tab is registered: without the object the popup could
 // only be abandoned, registered and never shown.
 HRESULT CTab::CreatePopupHostWindow(HWND parent) {
   HRESULT result = CreateHostWindowUnder(parent);
   if (FAILED(result)) return result;
-  if (hostWindow->webBrowser) result = hostWindow->webBrowser->get_Application(popupApplication_.Receive());
+  if (hostWindow_->webBrowser) result = hostWindow_->webBrowser->get_Application(popupApplication_.Receive());
   if (SUCCEEDED(result) && popupApplication_) return result;
   DestroyHostWindow();
   return FAILED(result) ? result : E_FAIL;
@@ -44,8 +39,8 @@ HRESULT CTab::CreateHostWindowUnder(HWND parent) {
   CComObject<CHostWindow>* window = nullptr;
   HRESULT result = CComObject<CHostWindow>::CreateInstance(&window);
   if (FAILED(result)) return result;
-  window->tab = this;
-  hostWindow = window;
+  window->BelongTo(weak_from_this());
+  hostWindow_ = window;
   RECT empty = {0, 0, 0, 0};
   result = window->Create(parent, &empty, 0);
   if (FAILED(result)) {
@@ -57,7 +52,7 @@ HRESULT CTab::CreateHostWindowUnder(HWND parent) {
 }
 
 void CTab::DestroyHostWindow() {
-  if (hostWindow && hostWindow->m_hWnd != nullptr) hostWindow->DestroyWindow();
+  if (hostWindow_ && hostWindow_->m_hWnd != nullptr) hostWindow_->DestroyWindow();
 }
 
 void EnableFormsAutocomplete(CBrowserWindow& window) {
@@ -72,7 +67,7 @@ HRESULT CTab::OpenPopupTab(IDispatch** outApplication, int32_t* outId) {
   if (outApplication == nullptr) return E_POINTER;
   *outApplication = nullptr;
   CTab* popup = nullptr;
-  HRESULT result = handler->CreatePopupTab(&popup, outId);
+  HRESULT result = owner_->CreatePopupTab(&popup, outId);
   if (FAILED(result)) return result;
   if (popup == nullptr) return E_FAIL;
   *outApplication = popup->popupApplication_.Detach();
@@ -86,8 +81,8 @@ void CTab::HandleTabMessage(const Json::Value& message) {
 
 bool CTab::SendTabMessage(const Json::Value& message) {
   Json::Value stamped = message;
-  stamped["hostWindowId"] = hostWindowId;
-  return handler->SendJson(stamped);
+  stamped["hostWindowId"] = hostWindowId_;
+  return owner_->SendJson(stamped);
 }
 
 bool CTab::SendTabType(const char* type) {
@@ -97,19 +92,19 @@ bool CTab::SendTabType(const char* type) {
 }
 
 HRESULT CTab::Attach(const std::wstring& title, int32_t width, int32_t height) {
-  if (!hostWindow) return E_FAIL;
-  return DockIntoChrome(hostWindow->m_hWnd, title, width, height, hostWindow->placement);
+  if (!hostWindow_) return E_FAIL;
+  return DockIntoChrome(hostWindow_->m_hWnd, title, width, height, placement_);
 }
 
 void CTab::UpdatePlacement(int32_t width, int32_t height) {
-  if (hostWindow) hostWindow->placement.UpdatePlacement(hostWindow->m_hWnd, width, height);
+  if (hostWindow_) placement_.UpdatePlacement(hostWindow_->m_hWnd, width, height);
 }
 
 // A parked tab stays hidden; a popup that was never docked is shown where it is.
 void CTab::OnTabActivated(const Json::Value&) {
-  if (!hostWindow || hostWindow->GetParent() == handler->ParkingWindow()) return;
-  hostWindow->ShowWindow(SW_SHOW);
-  ::UpdateWindow(hostWindow->m_hWnd);
+  if (!hostWindow_ || hostWindow_->GetParent() == owner_->ParkingWindow()) return;
+  hostWindow_->ShowWindow(SW_SHOW);
+  ::UpdateWindow(hostWindow_->m_hWnd);
   UpdatePlacement(-1, -1);
 }
 
@@ -131,18 +126,18 @@ void CTab::OnAttach(const Json::Value& message) {
 }
 
 void CTab::OnTabDeactivated(const Json::Value&) {
-  if (hostWindow) hostWindow->ShowWindow(SW_HIDE);
+  if (hostWindow_) hostWindow_->ShowWindow(SW_HIDE);
 }
 
 void CTab::OnDetach(const Json::Value&) {
-  if (!hostWindow) return;
-  hostWindow->ShowWindow(SW_HIDE);
-  hostWindow->SetParent(handler->ParkingWindow());
+  if (!hostWindow_) return;
+  hostWindow_->ShowWindow(SW_HIDE);
+  hostWindow_->SetParent(owner_->ParkingWindow());
 }
 
 // A missing "url", or one that is not a string, navigates to the empty URL.
 void CTab::OnNavigate(const Json::Value& message) {
-  if (!hostWindow) return;
+  if (!hostWindow_) return;
   std::wstring url = Utf8ToWide(StringMember(message, "url").value_or(std::string()));
-  hostWindow->Navigate(url.c_str());
+  hostWindow_->Navigate(url.c_str());
 }

@@ -4,22 +4,25 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "atl/com_object.h"
 #include "atl/com_ptr.h"
 #include "channel/command_table.h"
 #include "notifications/host_window_win.h"
+#include "tabs/dock_placement_win.h"
 #include "tabs/tab_owner_win.h"
 
 // One tab that the extension shows in Chrome with its page rendered by the
 // control in this process: it receives every message addressed to its host
 // window id, and stamps that id on everything it sends. Owned by the
-// handler's registry for the life of the process; its host window reaches the
-// rest of the host only through it.
-class CTab : public IHostWindowTab {
+// handler's registry for the life of the process, through a shared pointer
+// so that its host window, which may outlive it, holds it weakly; the host
+// window reaches the rest of the host only through it.
+class CTab : public IHostWindowTab, public std::enable_shared_from_this<CTab> {
  public:
-  CTab(ITabOwner* handler, int32_t hostWindowId);
+  CTab(ITabOwner* owner, int32_t hostWindowId);
   virtual ~CTab();
   CTab(const CTab&) = delete;
   CTab& operator=(const CTab&) = delete;
@@ -46,21 +49,25 @@ class CTab : public IHostWindowTab {
   void UpdatePlacement(int32_t width, int32_t height);
 
   // What the host window needs of the owner.
-  uint32_t AnchorColor() const override { return handler->AnchorColor(); }
-  UrlRules& StoredUrlRules() override { return handler->StoredUrlRules(); }
-  Json::Value GetOption(const char* name, const Json::Value& defaultValue) const override {
-    return handler->GetOption(name, defaultValue);
-  }
+  UrlRules& StoredUrlRules() override { return owner_->StoredUrlRules(); }
+  bool ChromePopupsEnabled() const override { return owner_->ChromePopupsEnabled(); }
   HRESULT OpenPopupTab(IDispatch** outApplication, int32_t* outId) override;
+  void OnPlacementTimer(HWND window, UINT_PTR id) override { placement_.OnTimer(window, id); }
 
-  ITabOwner* const handler;
-  const int32_t hostWindowId;
-  CComPtr<CComObject<CHostWindow>> hostWindow;
+  int32_t HostWindowId() const { return hostWindowId_; }
+  // Null when the window could not be made.
+  CComObject<CHostWindow>* HostWindow() const { return hostWindow_.Get(); }
+  const DockPlacement& Placement() const { return placement_; }
 
  private:
   HRESULT CreateHostWindowUnder(HWND parent);
   void DestroyHostWindow();
 
+  ITabOwner* const owner_;
+  const int32_t hostWindowId_;
+  CComPtr<CComObject<CHostWindow>> hostWindow_;
+  // Reads the colour from the owner, which outlives every tab.
+  DockPlacement placement_;
   // A popup's application object from its creation until it is handed to
   // the page that opened it.
   CComPtr<IDispatch> popupApplication_;

@@ -32,7 +32,7 @@ class EchoingHelper : public CNativeMessagingHelper {
   using CNativeMessagingHelper::CNativeMessagingHelper;
   void HandleMessage(const Json::Value& message) override {
     handled = true;
-    FuzzCheck(currentMessage == &message, "currentMessage is the message handled");
+    FuzzCheck(CurrentMessage() == &message, "currentMessage is the message handled");
     SendType("PONG");
     Json::Value echo(Json::objectValue);
     echo["type"] = "ECHO";
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordingWriter writer;
   EchoingHelper helper(writer);
   helper.ProcessText(body);
-  FuzzCheck(helper.currentMessage == nullptr, "currentMessage is cleared");
+  FuzzCheck(helper.CurrentMessage() == nullptr, "currentMessage is cleared");
   FuzzCheck(helper.handled == isJson, "exactly the JSON bodies are handled");
   FuzzCheck(!writer.frames.empty(), "every body gets an answer");
 

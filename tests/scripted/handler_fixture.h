@@ -31,14 +31,14 @@ class HandlerTest : public ::testing::Test {
     ASSERT_TRUE(writeEnd.IsValid());
     readEnd.Attach(::CreateFileW(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(readEnd.IsValid());
-    handler = std::make_unique<CNMHandler>(mainWindow.hwnd, INVALID_HANDLE_VALUE, writeEnd.Get());
+    handler = std::make_unique<CNMHandler>(mainWindow.hwnd, INVALID_HANDLE_VALUE, writeEnd.Get(), nullptr);
   }
   void TearDown() override {
     // Popups sit under the desktop: they go here, the rest with the main window.
     if (handler) {
       for (auto& entry : handler->Tabs()) {
-        if (entry.second->hostWindow && entry.second->hostWindow->m_hWnd != nullptr)
-          entry.second->hostWindow->DestroyWindow();
+        if (entry.second->HostWindow() && entry.second->HostWindow()->m_hWnd != nullptr)
+          entry.second->HostWindow()->DestroyWindow();
       }
     }
     handler.reset();
@@ -100,7 +100,7 @@ class HandlerTest : public ::testing::Test {
     if (tab == nullptr) throw std::out_of_range("no tab " + std::to_string(id));
     return *tab;
   }
-  CComObject<CHostWindow>* Window(int32_t id) { return Tab(id).hostWindow; }
+  CComObject<CHostWindow>* Window(int32_t id) { return Tab(id).HostWindow(); }
   CComPtr<IScriptedBrowser> Scripted(int32_t id) {
     return QueryAs<IScriptedBrowser>(Window(id)->webBrowser.Get());
   }

@@ -69,20 +69,20 @@ TEST_F(HostWindowTest, EveryTopLevelDocumentGetsTheUIHandler) {
     SentUntil("NAVIGATE_COMPLETE");
     CComPtr<IUnknown> installed;
     ASSERT_EQ(Scripted(id)->GetUIHandler(installed.Receive()), S_OK);
-    ASSERT_TRUE(Window(id)->uiHandler);
-    EXPECT_TRUE(IsSameObject(installed, Window(id)->uiHandler));
+    ASSERT_TRUE(Window(id)->UIHandler());
+    EXPECT_TRUE(IsSameObject(installed, Window(id)->UIHandler()));
   }
   // The document's host flags come from our handler.
   DOCHOSTUIINFO info = {sizeof info};
-  EXPECT_EQ(Window(id)->uiHandler->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(Window(id)->UIHandler()->GetHostInfo(&info), S_OK);
   EXPECT_EQ(info.dwFlags, CUSTOM_HOST_FLAGS);
 }
 
 TEST_F(HostWindowTest, TheDocumentWindowIsSubclassedOnceAndSeesItsMessages) {
   int32_t id = CreateTab();
-  EXPECT_EQ(Window(id)->documentWindow.m_hWnd, nullptr);
+  EXPECT_EQ(Window(id)->DocumentWindow(), nullptr);
   Raise(id, 252, L"http://early.test/");  // no document windows yet: nothing to attach
-  EXPECT_EQ(Window(id)->documentWindow.m_hWnd, nullptr);
+  EXPECT_EQ(Window(id)->DocumentWindow(), nullptr);
   Sent();
 
   Send(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://page.test/"})");
@@ -90,7 +90,7 @@ TEST_F(HostWindowTest, TheDocumentWindowIsSubclassedOnceAndSeesItsMessages) {
   HWND document = Window(id)->m_hWnd;
   for (int level = 0; level < 3; ++level) document = ::GetWindow(document, GW_CHILD);
   ASSERT_NE(document, nullptr);
-  EXPECT_EQ(Window(id)->documentWindow.m_hWnd, document);
+  EXPECT_EQ(Window(id)->DocumentWindow(), document);
 
   // Its own procedure still runs: a text set through the subclass arrives.
   ASSERT_TRUE(::SetWindowTextW(document, L"still answering"));
@@ -101,13 +101,13 @@ TEST_F(HostWindowTest, TheDocumentWindowIsSubclassedOnceAndSeesItsMessages) {
   // It is attached once: when the control builds new document windows, the
   // new one is left alone.
   ::DestroyWindow(::GetParent(document));
-  EXPECT_EQ(Window(id)->documentWindow.m_hWnd, nullptr);
+  EXPECT_EQ(Window(id)->DocumentWindow(), nullptr);
   Send(R"({"type":"NAVIGATE","hostWindowId":1,"url":"http://next.test/"})");
   SentUntil("NAVIGATE_COMPLETE");
   HWND replaced = Window(id)->m_hWnd;
   for (int level = 0; level < 3 && replaced != nullptr; ++level) replaced = ::GetWindow(replaced, GW_CHILD);
   EXPECT_NE(replaced, nullptr);
-  EXPECT_EQ(Window(id)->documentWindow.m_hWnd, nullptr);
+  EXPECT_EQ(Window(id)->DocumentWindow(), nullptr);
 }
 
 TEST_F(HostWindowTest, WindowClosingIsToldAndTheWindowStays) {
@@ -293,7 +293,10 @@ TEST_F(HostWindowTest, AWindowOutlivingItsTabSendsNothing) {
   CComPtr<IScriptedBrowser> scripted = Scripted(id);
   CHostWindow* hostWindow = Window(id);
   handler.reset();
-  EXPECT_EQ(hostWindow->tab, nullptr);
+  EXPECT_FALSE(hostWindow->HasTab());
+  // A placement timer that fires now finds no tab to hand it to.
+  ASSERT_TRUE(::IsWindow(hostWindow->m_hWnd));
+  EXPECT_EQ(::SendMessageW(hostWindow->m_hWnd, WM_TIMER, DockPlacement::PLACEMENT_TIMER, 0), 0);
   ScriptedEventOutcome outcome = {};
   EXPECT_EQ(scripted->RaiseEvent(113, L"late", 0, VARIANT_FALSE, FALSE, &outcome), S_OK);
   EXPECT_EQ(scripted->RaiseEvent(263, L"", 0, VARIANT_FALSE, FALSE, &outcome), S_OK);

@@ -19,8 +19,8 @@ TEST_F(TabTest, CreateGivesIncreasingIdsAndAHiddenChildOfTheMainWindow) {
   RECT rect;
   ::GetWindowRect(window, &rect);
   EXPECT_EQ(rect.right - rect.left, 0);
-  EXPECT_EQ(Tab(1).hostWindowId, 1);
-  EXPECT_EQ(Window(1)->tab, &Tab(1));
+  EXPECT_EQ(Tab(1).HostWindowId(), 1);
+  EXPECT_TRUE(Window(1)->BelongsTo(Tab(1)));
 
   // Documents may offer form autocomplete.
   CComPtr<IAxWinAmbientDispatch> ambient;
@@ -45,7 +45,7 @@ TEST_F(TabTest, AFailedCreateAnswersEFailedLeavesAGapAndNoWindow) {
 }
 
 TEST_F(TabTest, IdsAreNeverReusedWhenTheRangeIsUsedUp) {
-  handler = std::make_unique<CNMHandler>(mainWindow.hwnd, INVALID_HANDLE_VALUE, writeEnd.Get(), INT32_MAX - 1);
+  handler = std::make_unique<CNMHandler>(mainWindow.hwnd, INVALID_HANDLE_VALUE, writeEnd.Get(), nullptr, INT32_MAX - 1);
   EXPECT_EQ(CreateTab(), INT32_MAX - 1);
   Send(R"({"type":"CREATE"})");
   EXPECT_EQ(Types(Sent()), std::vector<std::string>{"E_FAILED"});
@@ -127,24 +127,25 @@ TEST_F(TabTest, DeactivateHidesActivateShowsAndRaisesDetachParksUnderTheMainWind
   EXPECT_EQ(::GetParent(window), mainWindow.hwnd);
 }
 
-// The host window's own timers drive its placement; other ids change nothing.
+// The host window's own timers drive its tab's placement; other ids change
+// nothing.
 TEST_F(TabTest, TheHostWindowsTimersReachItsPlacement) {
   int32_t id = CreateTab();
   TestParentWindow chrome;
   CComObject<CHostWindow>* host = Window(id);
   ::SetParent(host->m_hWnd, chrome.hwnd);
   Send(R"({"type":"RESIZE","hostWindowId":1,"innerWidth":300,"innerHeight":200})");
-  ASSERT_EQ(host->placement.placementTicks, 0);
+  ASSERT_EQ(Tab(id).Placement().PlacementTicks(), 0);
 
   EXPECT_EQ(::SendMessageW(host->m_hWnd, WM_TIMER, 4242, 0), 0);
-  EXPECT_EQ(host->placement.placementTicks, 0);
+  EXPECT_EQ(Tab(id).Placement().PlacementTicks(), 0);
   ::SendMessageW(host->m_hWnd, WM_TIMER, DockPlacement::PLACEMENT_TIMER, 0);
-  EXPECT_EQ(host->placement.placementTicks, 1);
+  EXPECT_EQ(Tab(id).Placement().PlacementTicks(), 1);
   RECT rect{};
   ::GetWindowRect(host->m_hWnd, &rect);
   ::MapWindowPoints(HWND_DESKTOP, chrome.hwnd, reinterpret_cast<POINT*>(&rect), 2);
-  EXPECT_EQ(rect.left, host->placement.targetRect.left);
-  EXPECT_EQ(rect.bottom, host->placement.targetRect.bottom);
+  EXPECT_EQ(rect.left, Tab(id).Placement().Target().left);
+  EXPECT_EQ(rect.bottom, Tab(id).Placement().Target().bottom);
   // The first tick scheduled a repaint; its own tick ends it.
   ::SendMessageW(host->m_hWnd, WM_TIMER, DockPlacement::REPAINT_TIMER, 0);
   EXPECT_FALSE(::KillTimer(host->m_hWnd, DockPlacement::REPAINT_TIMER));

@@ -48,7 +48,7 @@ TEST_F(EnvelopeTest, RepliesCarryTheCallIdOfTheMessageInHandling) {
   ASSERT_EQ(out.frames.size(), 2u);
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(out.Parsed(i)["_responseId"], Json::Value(out.Parsed(0)["_responseId"]));
   EXPECT_EQ(out.Parsed(0)["_responseId"]["n"][1], "2");
-  EXPECT_EQ(helper.currentMessage, nullptr);
+  EXPECT_EQ(helper.CurrentMessage(), nullptr);
 }
 
 TEST_F(EnvelopeTest, ReplyWithoutCallIdAndSendsOutsideHandlingCarryNoResponseId) {
@@ -150,7 +150,7 @@ TEST_F(EnvelopeTest, AnErrorWhileHandlingIsContainedToThatMessage) {
     helper.SendType("OK");
   };
   helper.ProcessText(R"({"type":"BAD","n":"x","_callId":1})");
-  EXPECT_EQ(helper.currentMessage, nullptr);
+  EXPECT_EQ(helper.CurrentMessage(), nullptr);
   ASSERT_EQ(out.frames.size(), 1u);
   EXPECT_EQ(out.Parsed(0)["type"], "DEBUG_LOG");
   EXPECT_EQ(out.Parsed(0)["_responseId"], 1) << "the report answers the call";

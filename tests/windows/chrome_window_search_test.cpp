@@ -127,7 +127,7 @@ TEST(DockIntoChrome, DocksShowsAndPlacesIntoTheMatch) {
   EXPECT_TRUE(::IsWindowVisible(host.hwnd));
   RECT client = chrome.Client();
   const RECT target{client.right - 5 - 300, client.bottom - 5 - 200, client.right - 5, client.bottom - 5};
-  EXPECT_EQ(host.placement.targetRect, target);
+  EXPECT_EQ(host.placement.Target(), target);
   // No anchor: the window goes on the target at the first tick.
   host.Tick(DockPlacement::PLACEMENT_TIMER);
   EXPECT_EQ(host.Rect(), target);
@@ -140,13 +140,13 @@ TEST(DockIntoChrome, FailedSearchLeavesADockedWindowWhereItWas) {
   ASSERT_EQ(DockIntoChrome(host.hwnd, L"First", 300, 200, host.placement), 0);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
   const RECT placed = host.Rect();
-  const RECT target = host.placement.targetRect;
+  const RECT target = host.placement.Target();
 
   EXPECT_EQ(DockIntoChrome(host.hwnd, L"Second", 500, 400, host.placement), ATTACH_E_RETRY);
   EXPECT_EQ(::GetParent(host.hwnd), chrome.hwnd);
   EXPECT_TRUE(::IsWindowVisible(host.hwnd));
   EXPECT_EQ(host.Rect(), placed);
-  EXPECT_EQ(host.placement.targetRect, target);
+  EXPECT_EQ(host.placement.Target(), target);
 }
 
 TEST(DockIntoChrome, AHostWindowThatIsGoneFailsInsteadOfSucceeding) {

@@ -45,7 +45,7 @@ TEST(DockPlacement, BorderFollowsTheParentsFrame) {
     TestDockedWindow host;
     ::SetParent(host.hwnd, chrome.hwnd);
     host.placement.UpdatePlacement(host.hwnd, 300, 200);
-    EXPECT_EQ(host.placement.targetRect, TargetIn(chrome.Client(), c.border, 300, 200))
+    EXPECT_EQ(host.placement.Target(), TargetIn(chrome.Client(), c.border, 300, 200))
         << std::hex << c.style << " show " << c.show;
   }
 }
@@ -71,16 +71,17 @@ TEST(DockPlacement, AnchorRowsAboveTheTopPlaceTheWindowBelowThem) {
       EXPECT_TRUE(docked.host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
       EXPECT_FALSE(docked.host.TimerRunning(DockPlacement::REPAINT_TIMER));
     }
-    EXPECT_EQ(docked.host.placement.targetRect, target) << "the target keeps its place";
+    EXPECT_EQ(docked.host.placement.Target(), target) << "the target keeps its place";
   }
 }
 
 TEST(DockPlacement, OtherColoursDoNotAnchor) {
   Docked docked;
   docked.chrome.PaintAnchorRow(150, RGB(107, 144, 226));
+  docked.host.placement.SetTargetRect(docked.host.hwnd, RECT{100, 160, 400, 380});
+  EXPECT_EQ(docked.host.Rect(), (RECT{0, 0, 0, 0}));
   EXPECT_FALSE(docked.host.placement.LocateAnchor(docked.host.hwnd));
   docked.chrome.PaintAnchorRow(150);
-  docked.host.placement.targetRect = RECT{100, 160, 400, 380};
   EXPECT_TRUE(docked.host.placement.LocateAnchor(docked.host.hwnd));
   EXPECT_EQ(docked.host.Rect(), (RECT{100, 151, 400, 371}));
 }
@@ -94,7 +95,7 @@ TEST(DockPlacement, AWindowThatIsGoneNeitherMovesNorStartsTimers) {
   EXPECT_FALSE(placement.LocateAnchor(nullptr));
   placement.OnTimer(nullptr, DockPlacement::PLACEMENT_TIMER);
   placement.OnTimer(nullptr, DockPlacement::REPAINT_TIMER);
-  EXPECT_EQ(placement.placementTicks, 1);
+  EXPECT_EQ(placement.PlacementTicks(), 1);
 }
 
 TEST(DockPlacement, TicksPlaceOnTheTargetThenSearchUntilTheFifteenth) {
@@ -105,18 +106,18 @@ TEST(DockPlacement, TicksPlaceOnTheTargetThenSearchUntilTheFifteenth) {
   ASSERT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
 
   host.Tick(DockPlacement::PLACEMENT_TIMER);
-  EXPECT_EQ(host.placement.placementTicks, 1);
+  EXPECT_EQ(host.placement.PlacementTicks(), 1);
   EXPECT_EQ(host.Rect(), target);
   EXPECT_TRUE(host.TimerRunning(DockPlacement::REPAINT_TIMER));
   for (int32_t tick = 2; tick <= 14; ++tick) {
     host.Tick(DockPlacement::PLACEMENT_TIMER);
-    EXPECT_EQ(host.placement.placementTicks, tick);
+    EXPECT_EQ(host.placement.PlacementTicks(), tick);
     EXPECT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER)) << tick;
   }
   // The anchor shows up too late: the fifteenth tick stops without searching.
   docked.chrome.PaintAnchorRow(target.top - 10);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
-  EXPECT_EQ(host.placement.placementTicks, 15);
+  EXPECT_EQ(host.placement.PlacementTicks(), 15);
   EXPECT_FALSE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
   EXPECT_EQ(host.Rect(), target);
 }
@@ -135,7 +136,7 @@ TEST(DockPlacement, AnchorFoundAtALaterTickStopsThePlacement) {
 
   // A new target starts the count again.
   host.placement.SetTargetRect(host.hwnd, RECT{50, 300, 400, 380});
-  EXPECT_EQ(host.placement.placementTicks, 0);
+  EXPECT_EQ(host.placement.PlacementTicks(), 0);
   EXPECT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
 }
 
@@ -167,7 +168,7 @@ TEST(DockPlacement, TheSystemTimerReallyTicks) {
   Docked docked;
   const RECT target{100, 200, 400, 380};
   docked.host.placement.SetTargetRect(docked.host.hwnd, target);
-  EXPECT_TRUE(PumpUntil([&] { return docked.host.placement.placementTicks >= 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return docked.host.placement.PlacementTicks() >= 1; }));
   EXPECT_EQ(docked.host.Rect(), target);
 }
 
@@ -176,7 +177,7 @@ TEST(DockPlacement, EveryUpdateRaisesTheWindowMinusOneOnlyThat) {
   TestDockedWindow& host = docked.host;
   host.placement.UpdatePlacement(host.hwnd, 300, 200);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
-  const RECT target = host.placement.targetRect;
+  const RECT target = host.placement.Target();
   ::KillTimer(host.hwnd, DockPlacement::PLACEMENT_TIMER);
   HWND sibling = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, docked.chrome.hwnd,
                                    nullptr, nullptr, nullptr);
@@ -191,7 +192,7 @@ TEST(DockPlacement, EveryUpdateRaisesTheWindowMinusOneOnlyThat) {
     ::SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     host.placement.UpdatePlacement(host.hwnd, size.first, size.second);
     EXPECT_EQ(::GetWindow(docked.chrome.hwnd, GW_CHILD), host.hwnd);
-    EXPECT_EQ(host.placement.targetRect, target);
+    EXPECT_EQ(host.placement.Target(), target);
     EXPECT_EQ(host.Rect(), target);
     EXPECT_FALSE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
   }
@@ -222,7 +223,7 @@ TEST(DockPlacement, OtherTimerIdsAreIgnored) {
   TestDockedWindow& host = docked.host;
   host.placement.SetTargetRect(host.hwnd, RECT{100, 200, 400, 380});
   host.Tick(4242);
-  EXPECT_EQ(host.placement.placementTicks, 0);
+  EXPECT_EQ(host.placement.PlacementTicks(), 0);
   EXPECT_EQ(host.Rect(), (RECT{0, 0, 0, 0}));
   EXPECT_TRUE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
 }

@@ -29,7 +29,7 @@ TEST(FakeChromeDocking, DocksPlacesAndReportsAcrossProcesses) {
   ASSERT_EQ(DockIntoChrome(host.hwnd, L"Remote Tab", 800, 600, host.placement), 0);
   EXPECT_EQ(::GetParent(host.hwnd), chrome.Windows()[0]);
   const RECT target{1000 - 5 - 800, 700 - 5 - 600, 1000 - 5, 700 - 5};
-  EXPECT_EQ(host.placement.targetRect, target);
+  EXPECT_EQ(host.placement.Target(), target);
   host.Tick(DockPlacement::PLACEMENT_TIMER);
 
   auto docked = chrome.Report();
@@ -58,7 +58,7 @@ TEST(FakeChromeDocking, AnchorInTheOtherProcessWindowAlignsTheTop) {
   TestDockedWindow host;
   const int32_t height = client.bottom - 100;
   ASSERT_EQ(DockIntoChrome(host.hwnd, L"Anchored", 600, height, host.placement), 0);
-  EXPECT_EQ(host.placement.targetRect, (RECT{client.right - 600, 100, client.right, client.bottom}));
+  EXPECT_EQ(host.placement.Target(), (RECT{client.right - 600, 100, client.right, client.bottom}));
   // Found at once: no placement timer, the window already below the anchor.
   EXPECT_FALSE(host.TimerRunning(DockPlacement::PLACEMENT_TIMER));
   auto docked = chrome.Report();
