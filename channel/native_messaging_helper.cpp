@@ -93,6 +93,10 @@ void CNativeMessagingHelper::ReportDroppedFrame(uint32_t length, FrameStatus rea
   SendDebugLog("Frame of " + std::to_string(length) + " bytes dropped: " + why);
 }
 
+void CNativeMessagingHelper::ReportFailure(const std::string& text) {
+  if (failureReports_) SendDebugLog(text);
+}
+
 bool CNativeMessagingHelper::SendDebugLog(const std::string& text) {
   // Reports about the channel itself are never replies to a call.
   return Send(DebugLogMessage(text), false);

@@ -34,6 +34,13 @@ class CNativeMessagingHelper {
   // Oversized (longer than the bound) or Unallocatable (no memory for it).
   void ReportDroppedFrame(uint32_t length, FrameStatus reason);
 
+  // With the "Debug" switch, failures that the host goes on from are told to
+  // the extension; without it, nothing more is sent than the replies.
+  void EnableFailureReports() { failureReports_ = true; }
+  // A DEBUG_LOG with `text`, never carrying a "_responseId": a report is no
+  // reply, so that a call still gets its own answer. Nothing without the switch.
+  void ReportFailure(const std::string& text);
+
   // The message in handling; null between messages.
   const Json::Value* CurrentMessage() const { return currentMessage_; }
 
@@ -46,6 +53,7 @@ class CNativeMessagingHelper {
 
   IFrameWriter& output_;
   const Json::Value* currentMessage_ = nullptr;
+  bool failureReports_ = false;
 };
 
 // The "text" of the DEBUG_LOG for a body that is not JSON. A long body is cut

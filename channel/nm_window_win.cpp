@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "atl/system_error_text_win.h"
+#include "channel/failure_reports.h"
 #include "channel/frame.h"
 #include "channel/native_messaging_helper.h"
 
@@ -28,6 +30,12 @@ LRESULT CALLBACK NMWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         receiver->ReportDroppedFrame(static_cast<uint32_t>(lParam),
                                      message == WM_NM_TOO_LONG ? FrameStatus::Oversized : FrameStatus::Unallocatable);
       return 0;
+    case WM_NM_POST_REFUSED: {
+      std::unique_ptr<PostRefusals> refusals(reinterpret_cast<PostRefusals*>(lParam));
+      if (receiver != nullptr && refusals)
+        receiver->ReportFailure(PostRefusedText(DescribeSystemError(refusals->firstError), refusals->retries));
+      return 0;
+    }
     default:
       return ::DefWindowProcW(hwnd, message, wParam, lParam);
   }

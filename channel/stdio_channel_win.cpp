@@ -1,7 +1,9 @@
 #include "channel/stdio_channel_win.h"
 
 #include "atl/library.h"
+#include "atl/system_error_text_win.h"
 #include "channel/backoff.h"
+#include "channel/failure_reports.h"
 #include "channel/frame.h"
 
 namespace {
@@ -65,6 +67,13 @@ DWORD WINAPI ReaderThreadProc(void* parameter) {
     BlockingReadLoop(state);
   }
   return 0;
+}
+
+// Tells the window thread about a run of refused posts. Not tried again when
+// refused itself: a report must not add to a queue that is full.
+void PostRefusalNotice(HWND window, WPARAM receiver, const PostRefusals& refusals) {
+  auto notice = std::make_unique<PostRefusals>(refusals);
+  if (::PostMessageW(window, WM_NM_POST_REFUSED, receiver, reinterpret_cast<LPARAM>(notice.get()))) notice.release();
 }
 
 }  // namespace
@@ -143,21 +152,32 @@ StdioChannel::~StdioChannel() {
   messageWindow_.Destroy();
 }
 
-void StdioChannel::Start(CNativeMessagingHelper* receiver) {
-  HWND window = messageWindow_.Create();
+std::optional<std::string> StdioChannel::Start(CNativeMessagingHelper* receiver) {
   receiver_ = receiver;
+  HWND window = messageWindow_.Create();
+  if (window == nullptr) return StartupFailureText("creating the message window", DescribeLastError());
   reader_->receiver = reinterpret_cast<WPARAM>(receiver);
-  reader_->post = [window](UINT message, WPARAM wParam, LPARAM lParam) {
-    if (::PostMessageW(window, message, wParam, lParam)) return PostResult::Posted;
-    return ::IsWindow(window) ? PostResult::Refused : PostResult::ReceiverGone;
+  // Only the reader thread calls it, so the tracker needs no lock.
+  auto refusals = std::make_shared<PostRefusalTracker>();
+  reader_->post = [window, refusals](UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!::PostMessageW(window, message, wParam, lParam)) {
+      DWORD error = ::GetLastError();
+      if (!::IsWindow(window)) return PostResult::ReceiverGone;
+      refusals->OnRefused(error);
+      return PostResult::Refused;
+    }
+    if (std::optional<PostRefusals> ended = refusals->OnPosted()) PostRefusalNotice(window, wParam, *ended);
+    return PostResult::Posted;
   };
   auto* threadShare = new std::shared_ptr<ReaderState>(reader_);
   HANDLE thread = ::CreateThread(nullptr, 0, ReaderThreadProc, threadShare, 0, nullptr);
   if (thread == nullptr) {
+    std::string report = StartupFailureText("starting the reader thread", DescribeLastError());
     delete threadShare;
-    return;
+    return report;
   }
   readerThread_.Attach(thread);
+  return std::nullopt;
 }
 
 void StdioChannel::Stop() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "atl/handle.h"
@@ -57,8 +58,9 @@ class StdioChannel : public IFrameWriter {
   StdioChannel(const StdioChannel&) = delete;
   StdioChannel& operator=(const StdioChannel&) = delete;
 
-  // Creates the message window and starts the reader thread.
-  void Start(CNativeMessagingHelper* receiver);
+  // Creates the message window and starts the reader thread. When either
+  // cannot be made nothing can be received: the failure's report comes back.
+  std::optional<std::string> Start(CNativeMessagingHelper* receiver);
   // Tells the reader to stop and closes the input; the reader is not waited for.
   void Stop();
   // After a write fails or is cut short nothing more is written, and the

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "atl/system_error_text_win.h"
+#include "channel/failure_reports.h"
 #include "channel/message_members.h"
 #include "commands/compat_mode.h"
 #include "commands/enterprise_settings.h"
@@ -37,7 +39,7 @@ CNMHandler::CNMHandler(HWND mainWindow, HANDLE input, HANDLE output, DepPolicyAp
 
 CNMHandler::~CNMHandler() = default;
 
-void CNMHandler::StartChannel() { channel_.Start(this); }
+std::optional<std::string> CNMHandler::StartChannel() { return channel_.Start(this); }
 
 void CNMHandler::StopChannel() { channel_.Stop(); }
 
@@ -116,11 +118,13 @@ void CNMHandler::OnPing(const Json::Value&) { SendType("PONG"); }
 void CNMHandler::OnUpgrade(const Json::Value& message) {
   std::optional<UpgradeRequest> request = ReadUpgradeRequest(message);
   if (!request) {
+    ReportFailure(UpgradeFailureText("reading the request", DescribeSystemError(static_cast<DWORD>(E_INVALIDARG))));
     SendType("E_UPGRADE_FAILED");
     return;
   }
   SelfUpdater updater;
   int32_t result = updater.Install(request->fileContent, request->manifestContent, request->version);
+  if (result < 0) ReportFailure(UpgradeFailureText(updater.FailedStep(), DescribeSystemError(static_cast<DWORD>(result))));
   SendType(result >= 0 ? "OK" : "E_UPGRADE_FAILED");
 }
 

@@ -4,6 +4,8 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "channel/command_table.h"
 #include "channel/native_messaging_helper.h"
@@ -26,7 +28,8 @@ class CNMHandler : public CNativeMessagingHelper, public ITabOwner {
              int32_t firstHostWindowId = 1);
   ~CNMHandler() override;
 
-  void StartChannel();
+  // The report of a failure to start, when nothing can be received.
+  std::optional<std::string> StartChannel();
   void StopChannel();
 
   void HandleMessage(const Json::Value& message) override;

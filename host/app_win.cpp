@@ -2,8 +2,11 @@
 
 #include "atl/ole_initializer_win.h"
 #include "atl/reg_key.h"
+#include "atl/system_error_text_win.h"
+#include "channel/failure_reports.h"
 #include "config/user_settings_key.h"
 #include "host/main_window_win.h"
+#include "host/startup_reports.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
 
@@ -49,19 +52,24 @@ int RunHost(HINSTANCE instance) {
   settings.Open(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_READ | KEY_WRITE);
   if (IsSwitchOn(settings, L"DebugAttach")) ::MessageBoxW(nullptr, L"Attach Debugger", nullptr, MB_OK);
   // Read once start-up is no longer held, so that a "Debug" set meanwhile counts.
-  int show = IsSwitchOn(settings, L"Debug") ? SW_SHOW : SW_HIDE;
+  StartupReports reports;
+  reports.enabled = IsSwitchOn(settings, L"Debug");
+  int show = reports.enabled ? SW_SHOW : SW_HIDE;
 
   HostProcess& host = TheHost();
   CaptureStandardHandles(host);
 
   StartupInstallation installation;
+  if (installation.RepairResult() < 0)
+    reports.held.push_back(StartupRepairFailureText(installation.RepairStep(),
+                                                    DescribeSystemError(static_cast<DWORD>(installation.RepairResult()))));
 
   wchar_t title[MAX_LOADED_STRING] = L"";
   wchar_t className[MAX_LOADED_STRING] = L"";
   ::LoadStringW(instance, IDS_APP_TITLE, title, MAX_LOADED_STRING);
   ::LoadStringW(instance, IDC_HELPER, className, MAX_LOADED_STRING);
   RegisterMainWindowClass(instance, className);
-  if (!CreateMainWindow(instance, show, className, title)) return 0;
+  if (!CreateMainWindow(instance, show, className, title, reports)) return 0;
 
   int exitCode = RunMessageLoop(instance);
 

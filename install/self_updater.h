@@ -35,6 +35,9 @@ class SelfUpdater {
   // 0 when the folder held only the executable and was deleted, else E_FAIL.
   int32_t RemoveVersionFolder(const std::wstring& name);
 
+  // Which step the last failed Install stopped at ("writing the manifest").
+  const char* FailedStep() const { return failedStep_; }
+
   // The built-in manifest template, byte for byte.
   static std::string LoadManifestTemplate();
 
@@ -45,4 +48,7 @@ class SelfUpdater {
  private:
   int32_t PutExecutableInPlace(const std::string& bytes);
   int32_t Register(const std::wstring& version);
+  int32_t Failed(const char* step, int32_t result);
+
+  const char* failedStep_ = "";
 };

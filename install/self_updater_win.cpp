@@ -87,29 +87,29 @@ std::string SelfUpdater::LoadManifestTemplate() {
 int32_t SelfUpdater::Install(const std::optional<std::string>& fileContent,
                              const std::optional<std::string>& manifestContent,
                              const std::optional<std::string>& version) {
-  if (installFolder.empty()) return E_FAIL;
+  if (installFolder.empty()) return Failed("finding the local application data folder", E_FAIL);
 
   // Everything that comes from the request is checked before anything is
   // written: a rejected request changes nothing.
   std::string versionText = version.value_or(HOST_VERSION);
-  if (!IsAcceptableVersion(versionText)) return E_INVALIDARG;
+  if (!IsAcceptableVersion(versionText)) return Failed("checking the version", E_INVALIDARG);
   std::wstring wideVersion = Utf8ToWide(versionText);
   std::wstring targetExe = ExePathFor(installFolder, wideVersion);
-  if (targetExe.size() >= MAX_PATH) return ErrorResult(ERROR_FILENAME_EXCED_RANGE);
+  if (targetExe.size() >= MAX_PATH) return Failed("checking the version", ErrorResult(ERROR_FILENAME_EXCED_RANGE));
 
   std::optional<std::string> executable;
   if (fileContent) {
     executable = DecodeBase64(*fileContent);
-    if (!IsExecutableFor(*executable, RunningMachine())) return E_INVALIDARG;
+    if (!IsExecutableFor(*executable, RunningMachine())) return Failed("checking the executable", E_INVALIDARG);
   } else {
     std::optional<std::wstring> running = RunningExecutablePath();
     if (running) executable = ReadWholeFile(*running, MAX_EXECUTABLE_BYTES);
-    if (!executable) return E_FAIL;
+    if (!executable) return Failed("reading the running executable", E_FAIL);
   }
 
   std::wstring source = Utf8ToWide(manifestContent ? *manifestContent : LoadManifestTemplate());
   std::string manifest = WideToUtf8(BuildManifestText(source, !manifestContent, targetExe));
-  if (!ChromeAcceptsManifest(manifest, WideToUtf8(targetExe))) return E_INVALIDARG;
+  if (!ChromeAcceptsManifest(manifest, WideToUtf8(targetExe))) return Failed("checking the manifest", E_INVALIDARG);
 
   std::wstring versionFolder = VersionFolderFor(installFolder, wideVersion);
   bool folderExisted = IsExistingFolder(versionFolder);
@@ -118,11 +118,16 @@ int32_t SelfUpdater::Install(const std::optional<std::string>& fileContent,
   if (result < 0) {
     // Only removes the folder when it is empty, that is when this call made it.
     if (!folderExisted) ::RemoveDirectoryW(versionFolder.c_str());
-    return result;
+    return Failed("writing the executable", result);
   }
   result = ReplaceFileContents(manifestPath, manifest);
-  if (result < 0) return result;
+  if (result < 0) return Failed("writing the manifest", result);
   return Register(wideVersion);
+}
+
+int32_t SelfUpdater::Failed(const char* step, int32_t result) {
+  failedStep_ = step;
+  return result;
 }
 
 // Succeeds only when exePath then holds exactly `bytes`: the manifest must
@@ -141,11 +146,11 @@ int32_t SelfUpdater::Register(const std::wstring& version) {
   CRegKey chrome;
   LONG error = chrome.Create(HKEY_CURRENT_USER, CHROME_REGISTRATION_KEY, KEY_READ | KEY_WRITE);
   if (error == ERROR_SUCCESS) error = chrome.SetString(nullptr, manifestPath);
-  if (error != ERROR_SUCCESS) return ErrorResult(error);
+  if (error != ERROR_SUCCESS) return Failed("registering the manifest with Chrome", ErrorResult(error));
   CRegKey settings;
   error = settings.Create(HKEY_CURRENT_USER, USER_SETTINGS_KEY, KEY_WRITE);
   chrome.Close();
   if (error == ERROR_SUCCESS) error = settings.SetString(CURRENT_VERSION, version);
-  if (error != ERROR_SUCCESS) return ErrorResult(error);
+  if (error != ERROR_SUCCESS) return Failed("recording the version", ErrorResult(error));
   return S_OK;
 }

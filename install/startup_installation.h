@@ -10,6 +10,12 @@ class StartupInstallation {
   StartupInstallation(const StartupInstallation&) = delete;
   StartupInstallation& operator=(const StartupInstallation&) = delete;
 
+  // The repair's result: 0 when none was needed or it succeeded; when
+  // negative, RepairStep names where it stopped.
+  int32_t RepairResult() const { return repairResult_; }
+  const char* RepairStep() const { return updater_.FailedStep(); }
+
  private:
   SelfUpdater updater_;
+  int32_t repairResult_ = 0;
 };

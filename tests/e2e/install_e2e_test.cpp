@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "install/manifest.h"
 #include "wine_host.h"
@@ -95,12 +96,22 @@ class InstallTest : public ::testing::Test {
     fs::remove_all(InstallFolderUnix());
     prefix_->Run("reg delete '" + CHROME_KEY + "' /f");
     prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v CurrentVersion /f");
+    SetDebugSwitch(false);
     ASSERT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
   }
   void TearDown() override {
     if (host_) {
       host_->CloseInput();
       host_->Wait(30s);
+    }
+  }
+
+  // "Debug", read by the host at start-up.
+  static void SetDebugSwitch(bool on) {
+    if (on) {
+      ASSERT_EQ(prefix_->Run("reg add '" + SETTINGS_KEY + "' /v Debug /t REG_DWORD /d 1 /f"), 0);
+    } else {
+      prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v Debug /f");
     }
   }
 
@@ -378,6 +389,99 @@ TEST_F(InstallTest, HostileUpgradesChangeNothing) {
   for (const char* name : {"evil", "evil.exe"}) {
     EXPECT_FALSE(fs::exists(fs::path(localAppDataUnix_) / name));
     EXPECT_FALSE(fs::exists(fs::path(prefix_->Path()) / "drive_c" / name));
+  }
+}
+
+// A failure report as the extension gets it with the "Debug" switch: no
+// "_responseId", the step, then the result code and the system's text.
+void ExpectFailureReport(const Json::Value& message, const std::string& start) {
+  EXPECT_EQ(message["type"], "DEBUG_LOG") << Compact(message);
+  EXPECT_FALSE(message.isMember("_responseId")) << Compact(message);
+  const std::string text = message["text"].asString();
+  EXPECT_EQ(text.compare(0, start.size(), start), 0) << text;
+  // A Win32 error has the system's text; the line break it ends with is gone.
+  EXPECT_TRUE(std::regex_match(text.substr(std::min(start.size(), text.size())),
+                               std::regex("0x8007[0-9A-F]{4} [^\r\n]*[^\r\n ]")))
+      << text;
+}
+
+// With "Debug", each "E_UPGRADE_FAILED" comes after a report of the step that
+// failed and the system error behind it; without it, the reply alone.
+TEST_F(InstallTest, WithDebugAFailedUpgradeIsReportedBeforeItsReply) {
+  const struct {
+    const char* what;
+    std::string body;
+    const char* report;
+  } cases[] = {
+      {"a file in the way of the version folder",
+       Compact([] {
+         Json::Value upgrade;
+         upgrade["type"] = "UPGRADE";
+         upgrade["fileContent"] = Base64(SampleExecutable());
+         upgrade["version"] = "7.8.0.0";
+         return upgrade;
+       }()),
+       "Upgrade failed writing the executable: "},
+      {"a version that names no folder", R"({"type":"UPGRADE","version":"../evil"})",
+       "Upgrade failed checking the version: 0x80070057"},
+      {"a member of the wrong type", R"({"type":"UPGRADE","version":8})",
+       "Upgrade failed reading the request: 0x80070057"},
+  };
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "with Debug" : "without Debug");
+    SetDebugSwitch(debug);
+    StartHost();
+    fs::remove_all(InstallFolderUnix() / "7.8.0.0");
+    WriteBytes(InstallFolderUnix() / "7.8.0.0", "in the way");
+    int callId = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Json::Value upgrade = ParseJson(c.body);
+      upgrade["_callId"] = ++callId;
+      ASSERT_TRUE(host_->Send(Compact(upgrade)));
+      Json::Value message;
+      ASSERT_TRUE(ReadMessage(*host_, message, 60s));
+      if (debug) {
+        std::string start = c.report;
+        ExpectFailureReport(message, start.substr(0, start.find("0x")));
+        EXPECT_EQ(message["text"].asString().compare(0, start.size(), start), 0) << Compact(message);
+        ASSERT_TRUE(ReadMessage(*host_, message, 60s));
+      }
+      EXPECT_EQ(Compact(message), R"({"_responseId":)" + std::to_string(callId) + R"(,"type":"E_UPGRADE_FAILED"})");
+    }
+    auto before = MessagesBeforePong(*host_, "after");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_TRUE(before->empty()) << Compact(before->front());
+    host_->CloseInput();
+    ASSERT_TRUE(host_->Wait(30s).has_value());
+    fs::remove(InstallFolderUnix() / "7.8.0.0");
+  }
+}
+
+// A start-up repair that fails (a folder where the manifest goes) is held
+// until "READY" and then reported with "Debug"; the host goes on either way.
+TEST_F(InstallTest, WithDebugAFailedStartUpRepairIsReportedAfterReady) {
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "with Debug" : "without Debug");
+    SetDebugSwitch(debug);
+    fs::remove_all(InstallFolderUnix());
+    fs::create_directories(Unix(ManifestPath()));
+    WriteBytes(Unix(ManifestPath()) / "keeps the folder", "");
+    StartHost();
+    auto before = MessagesBeforePong(*host_, "after");
+    ASSERT_TRUE(before.has_value());
+    if (debug) {
+      ASSERT_EQ(before->size(), 1u);
+      ExpectFailureReport(before->front(), "Start-up repair failed writing the manifest: ");
+    } else {
+      EXPECT_TRUE(before->empty()) << Compact(before->front());
+    }
+    EXPECT_TRUE(fs::is_directory(Unix(ManifestPath())));
+    EXPECT_FALSE(RegistryValue(CHROME_KEY, "").has_value()) << "nothing registered without a manifest";
+    host_->CloseInput();
+    std::optional<int> code = host_->Wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
   }
 }
 

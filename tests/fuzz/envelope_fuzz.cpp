@@ -11,18 +11,10 @@
 
 #include "channel/frame.h"
 #include "channel/native_messaging_helper.h"
+#include "tests/recording_frame_writer.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-class RecordingWriter : public IFrameWriter {
- public:
-  bool WriteFrame(const std::string& body) override {
-    frames.push_back(body);
-    return true;
-  }
-  std::vector<std::string> frames;
-};
 
 // Answers the way the dispatcher does: a reply of its own, an echo of the
 // message (which may be too long to send) and, for a message with "fail", a

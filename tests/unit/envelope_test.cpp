@@ -6,22 +6,9 @@
 
 #include "channel/frame.h"
 #include "channel/native_messaging_helper.h"
+#include "tests/recording_frame_writer.h"
 
 namespace {
-
-class RecordingWriter : public IFrameWriter {
- public:
-  bool WriteFrame(const std::string& body) override {
-    frames.push_back(body);
-    return true;
-  }
-  Json::Value Parsed(size_t i) const {
-    Json::Value v;
-    Json::Reader().parse(frames.at(i), v);
-    return v;
-  }
-  std::vector<std::string> frames;
-};
 
 // A helper whose handling is given by each test.
 class ScriptedHelper : public CNativeMessagingHelper {
@@ -209,6 +196,28 @@ TEST(InvalidJsonText, CutsLongBodiesAtACharacterBoundary) {
   std::string echoed = text.substr(23, text.find("...") - 23);
   EXPECT_EQ(echoed.size() % 2, 0u) << "cut inside a character";
   EXPECT_NE(text.find(std::to_string(body.size()) + " bytes"), std::string::npos);
+}
+
+// A failure report is sent only with the "Debug" switch, and never as the
+// answer to a call: the call still gets its own reply after it.
+TEST_F(EnvelopeTest, FailureReportsAreSentOnlyWhenEnabledAndAnswerNoCall) {
+  helper.onMessage = [&](const Json::Value&) {
+    helper.ReportFailure("Upgrade failed writing the manifest: 0x80070005 Access is denied.");
+    helper.SendType("E_UPGRADE_FAILED");
+  };
+  helper.ProcessText(R"({"type":"UPGRADE","_callId":4})");
+  ASSERT_EQ(out.frames.size(), 1u) << "without the switch only the reply";
+  EXPECT_EQ(out.Parsed(0)["type"], "E_UPGRADE_FAILED");
+
+  helper.EnableFailureReports();
+  helper.ProcessText(R"({"type":"UPGRADE","_callId":5})");
+  ASSERT_EQ(out.frames.size(), 3u);
+  Json::Value report = out.Parsed(1);
+  EXPECT_EQ(report["type"], "DEBUG_LOG");
+  EXPECT_EQ(report["text"], "Upgrade failed writing the manifest: 0x80070005 Access is denied.");
+  EXPECT_FALSE(report.isMember("_responseId"));
+  EXPECT_EQ(out.Parsed(2)["type"], "E_UPGRADE_FAILED");
+  EXPECT_EQ(out.Parsed(2)["_responseId"], 5);
 }
 
 }  // namespace
