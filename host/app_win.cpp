@@ -2,8 +2,10 @@
 
 #include "atl/ole_initializer_win.h"
 #include "atl/reg_key.h"
+#include "config/feature_control.h"
 #include "host/main_window_win.h"
 #include "host/user_settings_key.h"
+#include "install/self_updater.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
 
@@ -69,4 +71,11 @@ int RunHost(HINSTANCE instance) {
   host.handler->StopChannel();
   host.handler.reset();
   return exitCode;
+}
+
+int RemoveFromUser() {
+  SelfUpdater updater;
+  bool removed = updater.RemoveInstallation();
+  removed = RemoveFeatureControls() && removed;
+  return removed ? 0 : 1;
 }
