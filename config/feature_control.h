@@ -35,6 +35,10 @@ inline constexpr const wchar_t* FEATURE_CONTROL_KEYS[] = {
 // root must exist already: it is never created. Failures are silent.
 void WriteFeatureControls();
 
+// Deletes the host's value under every key that WriteFeatureControls and
+// SetEmulationMode write to; the keys stay. True when none is left.
+bool RemoveFeatureControls();
+
 // Sets the document emulation mode for the host when the emulation key
 // exists (it is never created). Returns 0 when the value was set, E_FAIL
 // (0x80004005) otherwise.

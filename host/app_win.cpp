@@ -4,9 +4,11 @@
 #include "atl/reg_key.h"
 #include "atl/system_error_text_win.h"
 #include "channel/failure_reports.h"
+#include "config/feature_control.h"
 #include "config/user_settings_key.h"
 #include "host/main_window_win.h"
 #include "host/startup_reports.h"
+#include "install/self_updater.h"
 #include "install/startup_installation.h"
 #include "resources/resource.h"
 
@@ -77,4 +79,11 @@ int RunHost(HINSTANCE instance) {
   host.handler->StopChannel();
   host.handler.reset();
   return exitCode;
+}
+
+int RemoveFromUser() {
+  SelfUpdater updater;
+  bool removed = updater.RemoveInstallation();
+  removed = RemoveFeatureControls() && removed;
+  return removed ? 0 : 1;
 }

@@ -8,7 +8,7 @@ std::wstring InstallFolderFor(std::wstring localAppData) {
 }
 
 std::wstring ManifestPathFor(const std::wstring& installFolder) {
-  return installFolder + L"\\vantolo_nm_manifest.json";
+  return installFolder + L"\\" + MANIFEST_FILE_NAME;
 }
 
 std::wstring VersionFolderFor(const std::wstring& installFolder, const std::wstring& version) {
@@ -20,5 +20,5 @@ std::wstring ExePathFor(const std::wstring& installFolder, const std::wstring& v
 }
 
 std::wstring CrashDumpPathFor(const std::wstring& localAppData) {
-  return InstallFolderFor(localAppData) + L"\\lastcrash.dmp";
+  return InstallFolderFor(localAppData) + L"\\" + CRASH_DUMP_FILE_NAME;
 }

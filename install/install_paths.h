@@ -5,6 +5,8 @@
 // application data folder.
 
 inline constexpr wchar_t EXE_FILE_NAME[] = L"vantolohelper.exe";
+inline constexpr wchar_t MANIFEST_FILE_NAME[] = L"vantolo_nm_manifest.json";
+inline constexpr wchar_t CRASH_DUMP_FILE_NAME[] = L"lastcrash.dmp";
 
 // The folder with one trailing backslash removed, + "\Vantolo".
 std::wstring InstallFolderFor(std::wstring localAppData);

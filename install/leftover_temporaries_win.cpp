@@ -1,33 +1,12 @@
 #include <windows.h>
 
-#include <vector>
-
-#include "atl/handle.h"
+#include "install/folder_listing_win.h"
 #include "install/install_paths.h"
 #include "install/replace_temporary.h"
 #include "install/self_updater.h"
 #include "install/version.h"
 
 namespace {
-
-struct FolderEntry {
-  std::wstring name;
-  bool isFolder;
-  bool isLink;  // a junction or symbolic link may lead out of the install folder
-};
-
-std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
-  std::vector<FolderEntry> entries;
-  WIN32_FIND_DATAW entry;
-  CFindHandle search(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch,
-                                        nullptr, 0));
-  if (!search.IsValid()) return entries;
-  do {
-    entries.push_back({entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-  } while (::FindNextFileW(search.Get(), &entry));
-  return entries;
-}
 
 // Files of the host's own temporary naming only; nothing else is touched.
 void RemoveTemporariesIn(const std::wstring& folder, const std::vector<FolderEntry>& entries) {

@@ -34,6 +34,12 @@ class SelfUpdater {
   void RemoveOldVersions();
   // 0 when the folder held only the executable and was deleted, else E_FAIL.
   int32_t RemoveVersionFolder(const std::wstring& name);
+  // Takes this user's installation away: the Chrome registration first (so
+  // that Chrome never finds a half-removed host), "CurrentVersion", then the
+  // host's files in every version folder and the install folder, and each
+  // folder that is empty then. True when none of it is left; files of other
+  // names, and a running executable, stay with their folders.
+  bool RemoveInstallation();
 
   // Which step the last failed Install stopped at ("writing the manifest").
   const char* FailedStep() const { return failedStep_; }

@@ -18,9 +18,11 @@ import subprocess
 import sys
 import threading
 import time
-from xml.sax.saxutils import quoteattr
 
 import sample_road
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from junit_report import write_report  # noqa: E402
 
 HOST_NAME = 'com.vantolo.browser_test'
 CHROMIUM = '/usr/lib/chromium/chromium'
@@ -531,27 +533,6 @@ JUDGES = {
 }
 
 
-def write_xml(path, results, elapsed):
-    failures = sum(1 for _, _, failure in results if failure)
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             f'<testsuites tests="{len(results)}" failures="{failures}" disabled="0" errors="0" '
-             f'time="{elapsed:.3f}" name="AllTests">',
-             f'  <testsuite name="Browser" tests="{len(results)}" failures="{failures}" disabled="0" '
-             f'errors="0" time="{elapsed:.3f}">']
-    for name, seconds, failure in results:
-        head = f'    <testcase name="{name}" status="run" result="completed" time="{seconds:.3f}" classname="Browser"'
-        if failure:
-            lines.append(head + '>')
-            lines.append(f'      <failure message={quoteattr(failure)} type=""></failure>')
-            lines.append('    </testcase>')
-        else:
-            lines.append(head + ' />')
-    lines += ['  </testsuite>', '</testsuites>', '']
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write('\n'.join(lines))
-
-
 def run_session(args, ctx):
     """Plays the session; returns the reports and fills ctx. Raises on set-up faults."""
     top, work = args.top, args.work
@@ -606,7 +587,6 @@ def main():
     parser.add_argument('--xml', required=True)
     args = parser.parse_args()
 
-    started = time.monotonic()
     ctx = {'port_host': None, 'left_after_close': [], 'one_shot_host': None, 'killed': None}
     setup_error = None
     reports = {}
@@ -653,7 +633,7 @@ def main():
                                          CHROMIUM, extension_id, stop_chromium):
         print(f'[ RUN      ] Browser.{name}')
         record(name, failure)
-    write_xml(args.xml, results, time.monotonic() - started)
+    write_report(args.xml, 'Browser', [(name, failure or None, seconds) for name, seconds, failure in results])
     failed = sum(1 for r in results if r[2])
     print(f'[  PASSED  ] {len(results) - failed} tests.')
     if failed:

@@ -193,6 +193,14 @@ class InstallTest : public ::testing::Test {
     return state;
   }
 
+  static Json::Value UpgradeRequest(const std::string& fileContent, const std::string& version) {
+    Json::Value upgrade;
+    upgrade["type"] = "UPGRADE";
+    upgrade["fileContent"] = Base64(fileContent);
+    upgrade["version"] = version;
+    return upgrade;
+  }
+
   static WinePrefix* prefix_;
   static std::string localAppData_;
   static std::string localAppDataUnix_;
@@ -300,11 +308,7 @@ TEST_F(InstallTest, UpgradeInstallsOnlyAnExecutableOfTheRunningMachine) {
 
 TEST_F(InstallTest, UpgradeWritesTheNewVersionAndRegistersIt) {
   StartHost();
-  Json::Value upgrade;
-  upgrade["type"] = "UPGRADE";
-  upgrade["fileContent"] = Base64(SampleExecutable());
-  upgrade["version"] = "7.8.0.0";
-  EXPECT_EQ(Call(upgrade, 1), "OK");
+  EXPECT_EQ(Call(UpgradeRequest(SampleExecutable(), "7.8.0.0"), 1), "OK");
   EXPECT_TRUE(ReadBytes(Unix(ExePath("7.8.0.0"))) == SampleExecutable()) << "the sent bytes";
   CheckedManifest(ExePath("7.8.0.0"));
   EXPECT_NE(ReadBytes(Unix(ManifestPath())).find("\\\\Vantolo\\\\7.8.0.0\\\\vantolohelper.exe\""), std::string::npos);
@@ -483,6 +487,42 @@ TEST_F(InstallTest, WithDebugAFailedStartUpRepairIsReportedAfterReady) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
   }
+}
+
+// The package's uninstall starts the exe with "--uninstall" alone: every
+// version folder, the manifest, the crash dump, the registration and
+// "CurrentVersion" go, and nothing is installed. The user's zoom stays, and
+// so does a file the host did not write, with its folder: then the exit code
+// says that something is left.
+TEST_F(InstallTest, UninstallSwitchRemovesTheInstallation) {
+  const std::string uninstall = "'" + HostExePath() + "' --uninstall";
+  ASSERT_EQ(prefix_->Run("reg add '" + SETTINGS_KEY + "' /v ZoomFactor /t REG_DWORD /d 150 /f"), 0);
+  StartHost();
+  EXPECT_EQ(Call(UpgradeRequest(SampleExecutable(), "7.8.0.0"), 1), "OK");
+  host_->CloseInput();
+  ASSERT_TRUE(host_->Wait(30s).has_value());
+  WriteBytes(InstallFolderUnix() / "lastcrash.dmp", "MDMP");
+  WriteBytes(InstallFolderUnix() / "7.8.0.0" / "van1f.tmp", "interrupted replace");
+
+  EXPECT_EQ(prefix_->Run(uninstall), 0);
+  EXPECT_FALSE(fs::exists(InstallFolderUnix()));
+  EXPECT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
+  EXPECT_FALSE(RegistryValue(SETTINGS_KEY, "CurrentVersion").has_value());
+  std::string zoom;
+  prefix_->Capture("reg query '" + SETTINGS_KEY + "' /v ZoomFactor", zoom);
+  EXPECT_NE(zoom.find("0x96"), std::string::npos) << zoom;
+
+  StartHost();
+  host_->CloseInput();
+  ASSERT_TRUE(host_->Wait(30s).has_value());
+  const fs::path notes = Unix(ExePath("7.7.2.1")).parent_path() / "notes.txt";
+  WriteBytes(notes, "mine");
+  EXPECT_EQ(prefix_->Run(uninstall), 1);
+  EXPECT_TRUE(fs::is_regular_file(notes));
+  EXPECT_FALSE(fs::exists(Unix(ExePath("7.7.2.1"))));
+  EXPECT_FALSE(fs::exists(Unix(ManifestPath())));
+  EXPECT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
+  prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v ZoomFactor /f");
 }
 
 }  // namespace

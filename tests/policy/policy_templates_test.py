@@ -8,9 +8,11 @@ import sys
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
-from xml.sax.saxutils import quoteattr
 
 TOP = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(TOP / "tests"))
+from junit_report import write_report  # noqa: E402
+
 NS = {"p": "http://schemas.microsoft.com/GroupPolicy/2006/07/PolicyDefinitions"}
 ADMX = TOP / "packaging/policy/vantolo.admx"
 ADML = TOP / "packaging/policy/en-US/vantolo.adml"
@@ -82,17 +84,7 @@ def main():
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if xml_path:
         failed = {test.id().split(".")[-1]: message for test, message in result.failures + result.errors}
-        with open(xml_path, "w") as out:
-            out.write('<?xml version="1.0" encoding="UTF-8"?>\n')
-            out.write(f'<testsuites tests="{len(names)}" failures="{len(failed)}" disabled="0" errors="0" name="policy">\n')
-            out.write(f'  <testsuite name="PolicyTemplates" tests="{len(names)}" failures="{len(failed)}" disabled="0" errors="0">\n')
-            for name in names:
-                if name in failed:
-                    out.write(f'    <testcase name="{name}" status="run" classname="PolicyTemplates">'
-                              f'<failure message={quoteattr(failed[name])}/></testcase>\n')
-                else:
-                    out.write(f'    <testcase name="{name}" status="run" classname="PolicyTemplates"/>\n')
-            out.write("  </testsuite>\n</testsuites>\n")
+        write_report(xml_path, "PolicyTemplates", [(name, failed.get(name), 0.0) for name in names])
     return 0 if result.wasSuccessful() else 1
 
 

@@ -11,6 +11,7 @@
 #include "atl/text.h"
 #include "install/base64.h"
 #include "install/install_paths.h"
+#include "install/installation_removal.h"
 #include "install/manifest.h"
 #include "install/replace_temporary.h"
 #include "install/upgrade_checks.h"
@@ -297,6 +298,20 @@ TEST(IsReplaceTemporaryName, MatchesOnlyTheHostsOwnTemporaryNaming) {
   for (const wchar_t* name : {L"van.tmp", L"van12345.tmp", L"vang.tmp", L"van1.tmp.bak", L"xvan1.tmp", L"van1.tm",
                               L"tmp1.tmp", L"van 1.tmp", L"van1.txt", L"vantolohelper.exe", L"", L"van1"})
     EXPECT_FALSE(IsReplaceTemporaryName(name)) << name;
+}
+
+// The removal of the installation deletes these names and nothing else.
+TEST(InstallationRemoval, TakesOnlyTheHostsOwnFiles) {
+  for (const wchar_t* name : {L"vantolo_nm_manifest.json", L"Vantolo_NM_Manifest.JSON", L"lastcrash.dmp", L"van1f.tmp"})
+    EXPECT_TRUE(IsHostFileInInstallFolder(name)) << name;
+  for (const wchar_t* name : {L"vantolohelper.exe", L"vantolo_nm_manifest.json.bak", L"notes.txt", L"lastcrash.dmp2",
+                              L"7.7.2.1", L""})
+    EXPECT_FALSE(IsHostFileInInstallFolder(name)) << name;
+  for (const wchar_t* name : {L"vantolohelper.exe", L"VAN2.TMP"}) EXPECT_TRUE(IsHostFileInVersionFolder(name)) << name;
+  // Other letter cases are left, as the removal of old versions leaves them.
+  for (const wchar_t* name : {L"VantoloHelper.exe", L"vantolohelper.exe.debug", L"vantolo_nm_manifest.json",
+                              L"lastcrash.dmp", L"log.txt"})
+    EXPECT_FALSE(IsHostFileInVersionFolder(name)) << name;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <vector>
+
+struct FolderEntry {
+  std::wstring name;
+  bool isFolder;
+  bool isLink;  // a junction or symbolic link may lead out of the install folder
+};
+
+// The entries of `folder` without "." and ".."; none when it cannot be listed.
+std::vector<FolderEntry> ListFolder(const std::wstring& folder);
