@@ -6,6 +6,7 @@
 #include "channel/failure_reports.h"
 #include "config/feature_control.h"
 #include "config/user_settings_key.h"
+#include "host/host_process_win.h"
 #include "host/main_window_win.h"
 #include "host/startup_reports.h"
 #include "install/self_updater.h"
@@ -21,16 +22,6 @@ bool IsSwitchOn(const CRegKey& settings, const wchar_t* name) {
   if (!settings.IsValid()) return false;
   std::optional<DWORD> value = settings.QueryDword(name);
   return value && *value != 0;
-}
-
-// From here on only the channel reaches standard input and output: whatever
-// else in the process writes to its standard handles goes nowhere.
-void CaptureStandardHandles(HostProcess& host) {
-  host.input = ::GetStdHandle(STD_INPUT_HANDLE);
-  host.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  ::SetStdHandle(STD_INPUT_HANDLE, INVALID_HANDLE_VALUE);
-  ::SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
-  ::SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
 }
 
 int RunMessageLoop(HINSTANCE instance) {
@@ -58,8 +49,8 @@ int RunHost(HINSTANCE instance) {
   reports.enabled = IsSwitchOn(settings, L"Debug");
   int show = reports.enabled ? SW_SHOW : SW_HIDE;
 
-  HostProcess& host = TheHost();
-  CaptureStandardHandles(host);
+  HostProcess host(instance);
+  host.CaptureStandardHandles();
 
   StartupInstallation installation;
   if (installation.RepairResult() < 0)
@@ -71,13 +62,11 @@ int RunHost(HINSTANCE instance) {
   ::LoadStringW(instance, IDS_APP_TITLE, title, MAX_LOADED_STRING);
   ::LoadStringW(instance, IDC_HELPER, className, MAX_LOADED_STRING);
   RegisterMainWindowClass(instance, className);
-  if (!CreateMainWindow(instance, show, className, title, reports)) return 0;
+  if (!host.CreateMainWindow(show, className, title, reports)) return 0;
 
   int exitCode = RunMessageLoop(instance);
 
-  // The handler and its tabs go while OLE is still there.
-  host.handler->StopChannel();
-  host.handler.reset();
+  host.EndHandler();
   return exitCode;
 }
 

@@ -1,16 +1,8 @@
 #include "host/main_window_win.h"
 
-#include "atl/system_error_text_win.h"
 #include "atl/text.h"
-#include "channel/failure_reports.h"
-#include "host/dep_policy.h"
 #include "install/version.h"
 #include "resources/resource.h"
-
-HostProcess& TheHost() {
-  static HostProcess host;
-  return host;
-}
 
 ATOM RegisterMainWindowClass(HINSTANCE instance, const wchar_t* className) {
   WNDCLASSEXW windowClass = {sizeof windowClass};
@@ -26,55 +18,13 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, const wchar_t* className) {
   return ::RegisterClassExW(&windowClass);
 }
 
-namespace {
-
-// The host ends without a channel: what it holds is written on its own, with
-// no "READY", since nothing will be read.
-void SendReportsBeforeTheEnd(const HostProcess& host, const StartupReports& reports) {
-  if (!reports.enabled) return;
-  StdioChannel output(host.input, host.output);
-  CNativeMessagingHelper sender(output);
-  sender.EnableFailureReports();
-  for (const std::string& text : reports.held) sender.ReportFailure(text);
-}
-
-}  // namespace
-
-bool CreateMainWindow(HINSTANCE instance, int show, const wchar_t* className, const wchar_t* title,
-                      StartupReports reports) {
-  HostProcess& host = TheHost();
-  host.instance = instance;
-  HWND window = ::CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
-                                  nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) {
-    reports.held.push_back(StartupFailureText("creating the main window", DescribeLastError()));
-    SendReportsBeforeTheEnd(host, reports);
-    return false;
-  }
-  host.mainWindow = window;
-  ::ShowWindow(window, show);
-  ::UpdateWindow(window);
-
-  host.handler = std::make_unique<CNMHandler>(window, host.input, host.output, ApplyDepPolicy);
-  if (reports.enabled) host.handler->EnableFailureReports();
-  std::optional<std::string> channelFailure = host.handler->StartChannel();
-  host.handler->SendType("READY");
-  for (const std::string& text : reports.held) host.handler->ReportFailure(text);
-  if (channelFailure) {
-    // Nothing can be received, so nothing would ever end the host: it ends
-    // as at the end of the channel.
-    host.handler->ReportFailure(*channelFailure);
-    host.handler->OnChannelClosed();
-  }
-  return true;
-}
-
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDM_ABOUT:
-          ::DialogBoxParamW(TheHost().instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), hwnd, AboutDialogProc, 0);
+          ::DialogBoxParamW(reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)),
+                           MAKEINTRESOURCEW(IDD_ABOUTBOX), hwnd, AboutDialogProc, 0);
           return 0;
         case IDM_EXIT:
           ::DestroyWindow(hwnd);
