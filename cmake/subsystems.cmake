@@ -45,7 +45,7 @@ endfunction()
 # Adds the folders bottom-up and makes `aggregate`, an interface library of
 # them all for programs and tests, which may include from every folder.
 function(vantolo_add_subsystems aggregate)
-  foreach(folder atl resources config channel browser install notifications tabs commands host)
+  foreach(folder atl resources patterns config channel browser install notifications tabs commands host)
     add_subdirectory("${CMAKE_SOURCE_DIR}/${folder}" "${CMAKE_BINARY_DIR}/subsystems/${folder}")
   endforeach()
   get_property(targets GLOBAL PROPERTY VANTOLO_SUBSYSTEM_TARGETS)

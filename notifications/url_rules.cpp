@@ -1,7 +1,7 @@
 #include "notifications/url_rules.h"
 
 #include "atl/text.h"
-#include "notifications/url_automaton.h"
+#include "patterns/automaton.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "notifications/url_expression.h"
+#include "patterns/program.h"
 
 class UrlAutomaton;
 

@@ -1,4 +1,4 @@
-#include "notifications/url_expression.h"
+#include "patterns/program.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "notifications/url_automaton.h"
+#include "patterns/automaton.h"
 #include "notifications/url_rules.h"
 #include "tests/library_matcher.h"
 

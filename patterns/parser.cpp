@@ -1,14 +1,11 @@
-#include "notifications/url_expression.h"
+#include "patterns/parser.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
-constexpr uint32_t UNBOUNDED = std::numeric_limits<uint32_t>::max();
-constexpr uint32_t LAST_UNIT = std::numeric_limits<uint32_t>::max();
-// Sizes are counted up to here and no further, so that nested repeats cannot
-// overflow the count before it is compared with the room.
 constexpr uint64_t SIZE_CAP = uint64_t(1) << 40;
 
 uint64_t SizeSum(uint64_t a, uint64_t b) { return std::min(a + b, SIZE_CAP); }
@@ -18,42 +15,6 @@ uint64_t SizeTimes(uint64_t size, uint64_t count) {
   return size > SIZE_CAP / count ? SIZE_CAP : size * count;
 }
 
-CodeUnitSet Normalised(CodeUnitSet set) {
-  std::sort(set.begin(), set.end(), [](const CodeUnitRange& a, const CodeUnitRange& b) { return a.first < b.first; });
-  CodeUnitSet merged;
-  for (const CodeUnitRange& range : set) {
-    if (!merged.empty() && (merged.back().last == LAST_UNIT || range.first <= merged.back().last + 1)) {
-      merged.back().last = std::max(merged.back().last, range.last);
-    } else {
-      merged.push_back(range);
-    }
-  }
-  return merged;
-}
-
-CodeUnitSet Complement(const CodeUnitSet& set) {
-  CodeUnitSet result;
-  uint32_t next = 0;
-  bool open = true;
-  for (const CodeUnitRange& range : set) {
-    if (range.first > next) result.push_back({next, range.first - 1});
-    if (range.last == LAST_UNIT) {
-      open = false;
-      break;
-    }
-    next = range.last + 1;
-  }
-  if (open) result.push_back({next, LAST_UNIT});
-  return result;
-}
-
-const CodeUnitSet DIGITS = {{'0', '9'}};
-const CodeUnitSet WORD_UNITS = {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
-const CodeUnitSet WHITE_SPACE = {{0x09, 0x0D}, {0x20, 0x20},     {0xA0, 0xA0},     {0x1680, 0x1680},
-                                 {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F},
-                                 {0x3000, 0x3000}, {0xFEFF, 0xFEFF}};
-const CodeUnitSet LINE_TERMINATORS = {{0x0A, 0x0A}, {0x0D, 0x0D}, {0x2028, 0x2029}};
-
 bool IsHexDigit(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 uint32_t HexValue(uint32_t c) {
@@ -61,31 +22,20 @@ uint32_t HexValue(uint32_t c) {
   return (c | 0x20) - 'a' + 10;
 }
 
-struct Node {
-  enum class Kind : uint8_t { Empty, Unit, Set, Assert, Concatenation, Alternation, Repeat };
-  Kind kind = Kind::Empty;
-  uint32_t value = 0;  // Unit: the code unit; Set: index into the parser's sets; Assert: the assertion
-  uint32_t min = 0;
-  uint32_t max = 0;
-  std::vector<uint32_t> children;
-  uint64_t size = 0;  // instructions it compiles to
-};
-
 // Recursive descent over the ECMAScript grammar; nesting is limited, so the
 // recursion is shallow whatever the text.
 class Parser {
  public:
-  Parser(const std::wstring& text, size_t room) : text_(text), room_(room) { nodes.reserve(text.size() + 1); }
+  Parser(const std::wstring& text, size_t room, SyntaxTree& tree)
+      : text_(text), room_(room), nodes(tree.nodes), sets(tree.sets), usesWordBoundaries(tree.usesWordBoundaries) {
+    nodes.reserve(text.size() + 1);
+  }
 
   ExpressionFault Parse(uint32_t& root) {
     root = Disjunction();
     if (fault_ == ExpressionFault::None && !AtEnd()) fault_ = ExpressionFault::Invalid;  // a stray ")"
     return fault_;
   }
-
-  std::vector<Node> nodes;
-  std::vector<CodeUnitSet> sets;
-  bool usesWordBoundaries = false;
 
  private:
   bool Failed() const { return fault_ != ExpressionFault::None; }
@@ -408,6 +358,9 @@ class Parser {
 
   const std::wstring& text_;
   size_t room_;
+  std::vector<Node>& nodes;
+  std::vector<CodeUnitSet>& sets;
+  bool& usesWordBoundaries;
   size_t at_ = 0;
   int depth_ = 0;
   ExpressionFault fault_ = ExpressionFault::None;
@@ -415,152 +368,7 @@ class Parser {
 
 }  // namespace
 
-// Writes a parsed expression as instructions: forks where the automaton may
-// go two ways, copies of a repeated item for its counts.
-class ExpressionEmitter {
- public:
-  ExpressionEmitter(UrlProgram& program, const Parser& parser) : program_(program), parser_(parser) {}
-
-  void Emit(uint32_t index) {
-    const Node& node = parser_.nodes[index];
-    switch (node.kind) {
-      case Node::Kind::Empty:
-        break;
-      case Node::Kind::Unit:
-        Add(Instruction::Op::Consume, program_.UnitSetIndex(node.value));
-        break;
-      case Node::Kind::Set:
-        Add(Instruction::Op::Consume, program_.SetIndex(parser_.sets[node.value]));
-        break;
-      case Node::Kind::Assert:
-        Add(Instruction::Op::Assert, node.value);
-        break;
-      case Node::Kind::Concatenation:
-        for (uint32_t child : node.children) Emit(child);
-        break;
-      case Node::Kind::Alternation:
-        EmitAlternation(node.children);
-        break;
-      case Node::Kind::Repeat:
-        EmitRepeat(node.children[0], node.min, node.max);
-        break;
-    }
-  }
-
- private:
-  uint32_t Add(Instruction::Op op, uint32_t x = 0, uint32_t y = 0) {
-    uint32_t at = program_.NextIndex();
-    program_.instructions_.push_back({op, x, y});
-    return at;
-  }
-  Instruction& At(uint32_t index) { return program_.instructions_[index]; }
-
-  void EmitAlternation(const std::vector<uint32_t>& branches) {
-    std::vector<uint32_t> jumpsToEnd;
-    for (size_t i = 0; i + 1 < branches.size(); ++i) {
-      uint32_t fork = Add(Instruction::Op::Fork);
-      At(fork).x = program_.NextIndex();
-      Emit(branches[i]);
-      jumpsToEnd.push_back(Add(Instruction::Op::Jump));
-      At(fork).y = program_.NextIndex();
-    }
-    Emit(branches.back());
-    for (uint32_t jump : jumpsToEnd) At(jump).x = program_.NextIndex();
-  }
-
-  void EmitRepeat(uint32_t item, uint32_t min, uint32_t max) {
-    if (max == UNBOUNDED) {
-      if (min == 0) {
-        uint32_t fork = Add(Instruction::Op::Fork);
-        At(fork).x = program_.NextIndex();
-        Emit(item);
-        Add(Instruction::Op::Jump, fork);
-        At(fork).y = program_.NextIndex();
-        return;
-      }
-      for (uint32_t i = 1; i < min; ++i) Emit(item);
-      uint32_t loop = program_.NextIndex();
-      Emit(item);
-      uint32_t fork = Add(Instruction::Op::Fork, loop);
-      At(fork).y = program_.NextIndex();
-      return;
-    }
-    for (uint32_t i = 0; i < min; ++i) Emit(item);
-    // Each optional copy may be skipped to the end: the same URLs as nesting
-    // them, with one fork each.
-    std::vector<uint32_t> skips;
-    for (uint32_t i = min; i < max; ++i) {
-      uint32_t fork = Add(Instruction::Op::Fork);
-      At(fork).x = program_.NextIndex();
-      skips.push_back(fork);
-      Emit(item);
-    }
-    for (uint32_t fork : skips) At(fork).y = program_.NextIndex();
-  }
-
-  UrlProgram& program_;
-  const Parser& parser_;
-};
-
-bool SetContains(const CodeUnitSet& set, uint32_t unit) {
-  auto after = std::upper_bound(set.begin(), set.end(), unit,
-                                [](uint32_t value, const CodeUnitRange& range) { return value < range.first; });
-  return after != set.begin() && unit <= std::prev(after)->last;
-}
-
-const char* DescribeFault(ExpressionFault fault) {
-  switch (fault) {
-    case ExpressionFault::None:
-      return "usable";
-    case ExpressionFault::Invalid:
-      return "not a valid expression";
-    case ExpressionFault::BackReference:
-      return "back-references are not supported";
-    case ExpressionFault::LookAhead:
-      return "look-ahead groups are not supported";
-    case ExpressionFault::RepeatTooLarge:
-      return "a repeat count over 1000";
-    case ExpressionFault::NestedTooDeep:
-      return "groups nested more than 100 deep";
-    case ExpressionFault::TooLarge:
-      return "too large once its repeats are written out";
-  }
-  return "unknown";
-}
-
-uint32_t UrlProgram::SetIndex(const CodeUnitSet& set) {
-  std::vector<uint32_t> key;
-  key.reserve(set.size() * 2);
-  for (const CodeUnitRange& range : set) {
-    key.push_back(range.first);
-    key.push_back(range.last);
-  }
-  auto found = setIndexes_.find(key);
-  if (found != setIndexes_.end()) return found->second;
-  sets_.push_back(set);
-  uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
-  setIndexes_.emplace(std::move(key), index);
-  return index;
-}
-
-uint32_t UrlProgram::UnitSetIndex(uint32_t unit) {
-  auto found = unitSetIndexes_.find(unit);
-  if (found != unitSetIndexes_.end()) return found->second;
-  uint32_t index = SetIndex({{unit, unit}});
-  unitSetIndexes_.emplace(unit, index);
-  return index;
-}
-
-ExpressionFault UrlProgram::Append(const std::wstring& expression, size_t room) {
-  Parser parser(expression, room);
-  uint32_t root = 0;
-  ExpressionFault fault = parser.Parse(root);
-  if (fault != ExpressionFault::None) return fault;
-  // One more for the accepting instruction.
-  if (parser.nodes[root].size >= room) return ExpressionFault::TooLarge;
-  starts_.push_back(NextIndex());
-  ExpressionEmitter(*this, parser).Emit(root);
-  instructions_.push_back({Instruction::Op::Accept, 0, 0});
-  if (parser.usesWordBoundaries) usesWordBoundaries_ = true;
-  return ExpressionFault::None;
+ExpressionFault ParseExpression(const std::wstring& text, size_t room, SyntaxTree& tree) {
+  tree = SyntaxTree();
+  return Parser(text, room, tree).Parse(tree.root);
 }

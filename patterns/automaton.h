@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "notifications/url_expression.h"
+#include "patterns/program.h"
 
 // Tells whether a URL is matched whole by any expression of a program. It
 // reads the URL once and builds the states it meets as it goes, keeping them

@@ -6,19 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "patterns/code_unit_set.h"
+
 // URL expressions compiled into the instructions of an automaton that reads a
 // URL once, left to right, whatever the expression: no backtracking, so no
 // expression can take exponential time or deep recursion to match.
-
-// Sorted, disjoint, non-adjacent ranges of code units (UTF-16 units where
-// wchar_t has 16 bits, code points where it has 32).
-struct CodeUnitRange {
-  uint32_t first;
-  uint32_t last;
-};
-using CodeUnitSet = std::vector<CodeUnitRange>;
-
-bool SetContains(const CodeUnitSet& set, uint32_t unit);
 
 enum class Assertion : uint32_t { TextStart, TextEnd, WordBoundary, NotWordBoundary };
 
@@ -62,7 +54,6 @@ class UrlProgram {
   const std::vector<CodeUnitSet>& Sets() const { return sets_; }
   const std::vector<uint32_t>& Starts() const { return starts_; }
   bool UsesWordBoundaries() const { return usesWordBoundaries_; }
-
 
  private:
   friend class ExpressionEmitter;

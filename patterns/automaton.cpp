@@ -1,15 +1,9 @@
-#include "notifications/url_automaton.h"
+#include "patterns/automaton.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-constexpr uint32_t LAST_UNIT = std::numeric_limits<uint32_t>::max();
-
-bool IsWordUnit(uint32_t unit) {
-  return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'Z') || unit == '_' || (unit >= 'a' && unit <= 'z');
-}
 
 bool Holds(Assertion assertion, bool atStart, bool afterWordUnit, bool atEnd, bool beforeWordUnit) {
   switch (assertion) {

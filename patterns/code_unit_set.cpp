@@ -1,0 +1,50 @@
+#include "patterns/code_unit_set.h"
+
+#include <algorithm>
+#include <iterator>
+
+const CodeUnitSet DIGITS = {{'0', '9'}};
+const CodeUnitSet WORD_UNITS = {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
+const CodeUnitSet WHITE_SPACE = {{0x09, 0x0D}, {0x20, 0x20},     {0xA0, 0xA0},     {0x1680, 0x1680},
+                                 {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F},
+                                 {0x3000, 0x3000}, {0xFEFF, 0xFEFF}};
+const CodeUnitSet LINE_TERMINATORS = {{0x0A, 0x0A}, {0x0D, 0x0D}, {0x2028, 0x2029}};
+
+bool SetContains(const CodeUnitSet& set, uint32_t unit) {
+  auto after = std::upper_bound(set.begin(), set.end(), unit,
+                                [](uint32_t value, const CodeUnitRange& range) { return value < range.first; });
+  return after != set.begin() && unit <= std::prev(after)->last;
+}
+
+CodeUnitSet Normalised(CodeUnitSet set) {
+  std::sort(set.begin(), set.end(), [](const CodeUnitRange& a, const CodeUnitRange& b) { return a.first < b.first; });
+  CodeUnitSet merged;
+  for (const CodeUnitRange& range : set) {
+    if (!merged.empty() && (merged.back().last == LAST_UNIT || range.first <= merged.back().last + 1)) {
+      merged.back().last = std::max(merged.back().last, range.last);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
+}
+
+CodeUnitSet Complement(const CodeUnitSet& set) {
+  CodeUnitSet result;
+  uint32_t next = 0;
+  bool open = true;
+  for (const CodeUnitRange& range : set) {
+    if (range.first > next) result.push_back({next, range.first - 1});
+    if (range.last == LAST_UNIT) {
+      open = false;
+      break;
+    }
+    next = range.last + 1;
+  }
+  if (open) result.push_back({next, LAST_UNIT});
+  return result;
+}
+
+bool IsWordUnit(uint32_t unit) {
+  return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'Z') || unit == '_' || (unit >= 'a' && unit <= 'z');
+}

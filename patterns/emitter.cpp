@@ -1,0 +1,76 @@
+#include "patterns/emitter.h"
+
+void ExpressionEmitter::Emit(uint32_t index) {
+  const Node& node = tree_.nodes[index];
+  switch (node.kind) {
+    case Node::Kind::Empty:
+      break;
+    case Node::Kind::Unit:
+      Add(Instruction::Op::Consume, program_.UnitSetIndex(node.value));
+      break;
+    case Node::Kind::Set:
+      Add(Instruction::Op::Consume, program_.SetIndex(tree_.sets[node.value]));
+      break;
+    case Node::Kind::Assert:
+      Add(Instruction::Op::Assert, node.value);
+      break;
+    case Node::Kind::Concatenation:
+      for (uint32_t child : node.children) Emit(child);
+      break;
+    case Node::Kind::Alternation:
+      EmitAlternation(node.children);
+      break;
+    case Node::Kind::Repeat:
+      EmitRepeat(node.children[0], node.min, node.max);
+      break;
+  }
+}
+
+uint32_t ExpressionEmitter::Add(Instruction::Op op, uint32_t x, uint32_t y) {
+  uint32_t at = program_.NextIndex();
+  program_.instructions_.push_back({op, x, y});
+  return at;
+}
+
+void ExpressionEmitter::EmitAlternation(const std::vector<uint32_t>& branches) {
+  std::vector<uint32_t> jumpsToEnd;
+  for (size_t i = 0; i + 1 < branches.size(); ++i) {
+    uint32_t fork = Add(Instruction::Op::Fork);
+    At(fork).x = program_.NextIndex();
+    Emit(branches[i]);
+    jumpsToEnd.push_back(Add(Instruction::Op::Jump));
+    At(fork).y = program_.NextIndex();
+  }
+  Emit(branches.back());
+  for (uint32_t jump : jumpsToEnd) At(jump).x = program_.NextIndex();
+}
+
+void ExpressionEmitter::EmitRepeat(uint32_t item, uint32_t min, uint32_t max) {
+  if (max == UNBOUNDED) {
+    if (min == 0) {
+      uint32_t fork = Add(Instruction::Op::Fork);
+      At(fork).x = program_.NextIndex();
+      Emit(item);
+      Add(Instruction::Op::Jump, fork);
+      At(fork).y = program_.NextIndex();
+      return;
+    }
+    for (uint32_t i = 1; i < min; ++i) Emit(item);
+    uint32_t loop = program_.NextIndex();
+    Emit(item);
+    uint32_t fork = Add(Instruction::Op::Fork, loop);
+    At(fork).y = program_.NextIndex();
+    return;
+  }
+  for (uint32_t i = 0; i < min; ++i) Emit(item);
+  // Each optional copy may be skipped to the end: the same URLs as nesting
+  // them, with one fork each.
+  std::vector<uint32_t> skips;
+  for (uint32_t i = min; i < max; ++i) {
+    uint32_t fork = Add(Instruction::Op::Fork);
+    At(fork).x = program_.NextIndex();
+    skips.push_back(fork);
+    Emit(item);
+  }
+  for (uint32_t fork : skips) At(fork).y = program_.NextIndex();
+}
