@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "patterns/match_outcome.h"
 #include "patterns/program.h"
 
 // Tells whether a URL is matched whole by any expression of a program. It
@@ -17,7 +18,7 @@ class UrlAutomaton {
   UrlAutomaton(const UrlAutomaton&) = delete;
   UrlAutomaton& operator=(const UrlAutomaton&) = delete;
 
-  enum class Outcome { Matches, DoesNotMatch, OverBudget };
+  using Outcome = MatchOutcome;
 
   // One step per character read along a known state; building a new state
   // costs as many steps as the time it takes: a few per instruction visited

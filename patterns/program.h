@@ -54,6 +54,9 @@ class UrlProgram {
   const std::vector<CodeUnitSet>& Sets() const { return sets_; }
   const std::vector<uint32_t>& Starts() const { return starts_; }
   bool UsesWordBoundaries() const { return usesWordBoundaries_; }
+  // Whether some assertion looks further than the characters beside it, so
+  // that only LookAroundMatcher can match the program.
+  bool UsesLookArounds() const { return usesLookArounds_; }
 
  private:
   friend class ExpressionEmitter;
@@ -68,4 +71,5 @@ class UrlProgram {
   std::unordered_map<uint32_t, uint32_t> unitSetIndexes_;
   std::vector<uint32_t> starts_;
   bool usesWordBoundaries_ = false;
+  bool usesLookArounds_ = false;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "patterns/automaton.h"
+#include "patterns/look_around_matcher.h"
 #include "notifications/url_rules.h"
 #include "tests/library_matcher.h"
 
@@ -233,6 +234,37 @@ TEST(UrlExpression, ListsStopTakingPatternsAtTheirSize) {
   EXPECT_EQ(unused.Named()[1].reason, "longer than 65536 bytes");
   EXPECT_TRUE(patterns.Matches(L"a small one"));
   EXPECT_TRUE(patterns.Matches(L"y"));
+}
+
+}  // namespace
+
+namespace {
+
+// The matcher that follows all instructions at once must decide as the
+// caching automaton does wherever both can match the program.
+TEST(UrlExpression, InstructionFollowingMatcherDecidesAsTheAutomaton) {
+  const std::vector<std::wstring> expressions = {
+      L".*", L"a*b", L"(a|ab)(c|bcd)", L".*\\bsap\\b.*", L"^a$", L"\\Ba.*", L"(?:a?){3}a{3}", L"[^/]+/.*", L"",
+  };
+  const std::vector<std::wstring> urls = {L"", L"a", L"ab", L"abcd", L"aaa", L"x sap y", L"xsap", L"ba", L"a/b"};
+  for (const std::wstring& expression : expressions) {
+    UrlProgram forAutomaton;
+    ASSERT_EQ(forAutomaton.Append(expression, MOST_INSTRUCTIONS_PER_PATTERN), ExpressionFault::None);
+    UrlProgram forMatcher = forAutomaton;
+    UrlAutomaton automaton(std::move(forAutomaton));
+    LookAroundMatcher matcher(std::move(forMatcher));
+    for (const std::wstring& url : urls) {
+      uint64_t budget = 1000000;
+      uint64_t matcherBudget = 1000000;
+      EXPECT_EQ(matcher.MatchesWhole(url, matcherBudget), automaton.MatchesWhole(url, budget))
+          << std::string(expression.begin(), expression.end()) << " on " << std::string(url.begin(), url.end());
+    }
+  }
+  UrlProgram slow;
+  ASSERT_EQ(slow.Append(L"(a|b)*c", MOST_INSTRUCTIONS_PER_PATTERN), ExpressionFault::None);
+  LookAroundMatcher matcher(std::move(slow));
+  uint64_t small = 50;
+  EXPECT_EQ(matcher.MatchesWhole(std::wstring(100, L'a') + L"c", small), MatchOutcome::OverBudget);
 }
 
 }  // namespace
