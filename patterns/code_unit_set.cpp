@@ -48,3 +48,19 @@ CodeUnitSet Complement(const CodeUnitSet& set) {
 bool IsWordUnit(uint32_t unit) {
   return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'Z') || unit == '_' || (unit >= 'a' && unit <= 'z');
 }
+
+uint32_t InternedSets::Intern(const CodeUnitSet& set) {
+  std::vector<uint32_t> key;
+  key.reserve(set.size() * 2);
+  for (const CodeUnitRange& range : set) {
+    key.push_back(range.first);
+    key.push_back(range.last);
+  }
+  auto found = indexes_.find(key);
+  if (found != indexes_.end()) return found->second;
+  sets_.push_back(set);
+  ranges_ += set.size();
+  uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
+  indexes_.emplace(std::move(key), index);
+  return index;
+}
