@@ -50,17 +50,23 @@ bool IsWordUnit(uint32_t unit) {
 }
 
 uint32_t InternedSets::Intern(const CodeUnitSet& set) {
-  std::vector<uint32_t> key;
-  key.reserve(set.size() * 2);
+  uint64_t hash = 14695981039346656037ull;
   for (const CodeUnitRange& range : set) {
-    key.push_back(range.first);
-    key.push_back(range.last);
+    hash = (hash ^ range.first) * 1099511628211ull;
+    hash = (hash ^ range.last) * 1099511628211ull;
   }
-  auto found = indexes_.find(key);
-  if (found != indexes_.end()) return found->second;
+  auto same = [&set](const CodeUnitSet& other) {
+    return other.size() == set.size() && std::equal(set.begin(), set.end(), other.begin(), [](const CodeUnitRange& a, const CodeUnitRange& b) {
+             return a.first == b.first && a.last == b.last;
+           });
+  };
+  auto candidates = indexes_.equal_range(hash);
+  for (auto candidate = candidates.first; candidate != candidates.second; ++candidate) {
+    if (same(sets_[candidate->second])) return candidate->second;
+  }
   sets_.push_back(set);
   ranges_ += set.size();
   uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
-  indexes_.emplace(std::move(key), index);
+  indexes_.emplace(hash, index);
   return index;
 }

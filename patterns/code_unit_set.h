@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 // Sorted, disjoint, non-adjacent ranges of code units (UTF-16 units where
@@ -38,6 +38,7 @@ class InternedSets {
 
  private:
   std::vector<CodeUnitSet> sets_;
-  std::map<std::vector<uint32_t>, uint32_t> indexes_;
+  // By a hash of their ranges: the sets are not kept twice as keys.
+  std::unordered_multimap<uint64_t, uint32_t> indexes_;
   size_t ranges_ = 0;
 };
