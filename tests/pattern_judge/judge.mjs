@@ -15,7 +15,7 @@ const option = (name, fallback) => {
   return at >= 0 ? Number(rest[at + 1]) : fallback;
 };
 const seed = option('--seed', 20261213);
-const caseCount = option('--cases', 6000);
+const caseCount = option('--cases', 20000);
 const started = Date.now();
 
 // Forms whose reading differs between grammars, as rows: expression, URLs.
@@ -84,22 +84,27 @@ function askTool(cases) {
   });
 }
 
-function v8Valid(expression) {
-  try {
-    new RegExp(expression);
-    return true;
-  } catch {
-    return false;
-  }
+// V8's verdicts from its regular-expression interpreter and from its
+// machine code, each in a node of its own.
+function askV8(cases) {
+  const ask = (flag) => {
+    const run = spawnSync(process.execPath, [flag, new URL('./v8-verdicts.mjs', import.meta.url).pathname],
+      { input: JSON.stringify(cases.map(({ expression, urls }) => ({ expression, urls }))), maxBuffer: 1 << 28 });
+    if (run.status !== 0) throw new Error(`V8's verdicts failed: ${run.stderr}`);
+    return JSON.parse(run.stdout.toString());
+  };
+  const interpreted = ask('--regexp-interpret-all');
+  const compiled = ask('--no-regexp-tier-up');
+  return cases.map((c, i) => ({ interpreted: interpreted[i], compiled: compiled[i] }));
 }
 
 const show = (text) => JSON.stringify(text);
 
 // Compares one case; adds to `counts` and returns the undocumented
 // differences found.
-function judge(c, engine, counts) {
+function judge(c, engine, v8, counts) {
   const differences = [];
-  const valid = v8Valid(c.expression);
+  const valid = v8.interpreted !== null;
   ++counts.cases;
   if (valid && engine.verdict !== 'usable') {
     if (engine.verdict === 'back-reference') ++counts.backReferences;
@@ -114,10 +119,18 @@ function judge(c, engine, counts) {
     else differences.push(`${show(c.expression)}: V8 refuses it, the host takes it`);
     return differences;
   }
-  const whole = new RegExp(`^(?:${c.expression})$`);
+  // V8's interpreter and its machine code have been seen to disagree (in
+  // node 20, "(ab|(?=c)c)+xyz" on "cxyz": true, then false). Where they do,
+  // V8 is no judge: the URL is counted and shown, not compared.
+  if (/\(\?<?[=!]/.test(c.expression)) ++counts.lookArounds;
   c.urls.forEach((url, i) => {
-    const expected = whole.test(url);
+    const expected = v8.interpreted[i];
     const got = engine.matches[i];
+    if (v8.compiled[i] !== expected) {
+      ++counts.v8Inconsistent;
+      if (counts.v8Examples.length < 3) counts.v8Examples.push(`${show(c.expression)} on ${show(url)} (the host: ${got})`);
+      return;
+    }
     ++counts.compared;
     if (expected) ++counts.matching;
     if (got === 'X') differences.push(`${show(c.expression)} on ${show(url)}: the host's two matchers disagree`);
@@ -137,13 +150,14 @@ const groups = buildCases();
 const names = { table: 'WebCompatibilityTableAgreesWithV8', expressions: 'RandomExpressionsAgreeWithV8',
   wildcards: 'AdministratorsWildcardsAgreeWithV8' };
 const counts = { cases: 0, compared: 0, matching: 0, bothRefuse: 0, backReferences: 0, limits: 0, posix: 0,
-  stacked: 0, overBudget: 0, valid: 0 };
+  stacked: 0, overBudget: 0, lookArounds: 0, v8Inconsistent: 0, v8Examples: [] };
 const results = [];
 for (const [group, cases] of Object.entries(groups)) {
   const groupStart = Date.now();
   const engine = askTool(cases);
+  const v8 = askV8(cases);
   const differences = [];
-  cases.forEach((c, i) => differences.push(...judge(c, engine[i], counts)));
+  cases.forEach((c, i) => differences.push(...judge(c, engine[i], v8[i], counts)));
   results.push({ name: names[group], differences, seconds: (Date.now() - groupStart) / 1000 });
 }
 // The comparison means something only when both answers come up often.
@@ -173,10 +187,12 @@ for (const r of results) {
   for (const d of r.differences.slice(0, 40)) console.log(`  ${d}`);
   if (r.differences.length > 40) console.log(`  ... ${r.differences.length - 40} more`);
 }
+for (const example of counts.v8Examples) console.log(`  V8 disagrees with itself: ${example}`);
 const undocumented = results.reduce((n, r) => n + r.differences.length, 0);
 console.log(`pattern-judge: ${counts.cases} cases (seed ${seed}), ${counts.compared} matches compared ` +
-  `(${counts.matching} matching), ${counts.bothRefuse} refused by both; documented differences: ` +
+  `(${counts.matching} matching; ${counts.lookArounds} expressions with look-arounds), ${counts.bothRefuse} refused by both; documented differences: ` +
   `${counts.backReferences} back-references, ${counts.limits} limits, ${counts.posix} POSIX classes, ` +
-  `${counts.stacked} stacked quantifiers, ${counts.overBudget} over budget; ${undocumented} undocumented ` +
+  `${counts.stacked} stacked quantifiers, ${counts.overBudget} over budget; ${counts.v8Inconsistent} URLs where ` +
+  `V8's interpreter and compiled code disagree, not compared; ${undocumented} undocumented ` +
   `differences; ${((Date.now() - started) / 1000).toFixed(1)} s`);
 process.exit(failures ? 1 : 0);
