@@ -86,7 +86,8 @@ class Parser {
     return NewNode(Node());
   }
   bool AtEnd() const { return at_ >= text_.size(); }
-  bool AtEndOr(size_t ahead) const { return at_ + ahead >= text_.size(); }
+  // Whether at least `count` more units follow.
+  bool HasAhead(size_t count) const { return at_ + count <= text_.size(); }
   uint32_t Peek(size_t ahead = 0) const { return static_cast<uint32_t>(text_[at_ + ahead]); }
   uint32_t Take() { return static_cast<uint32_t>(text_[at_++]); }
   bool TakeIf(uint32_t c) {
@@ -461,7 +462,7 @@ class Parser {
         uint32_t value = 0;
         bool complete = true;
         for (size_t i = 0; i < digits && complete; ++i) {
-          complete = !AtEndOr(i) && IsHexDigit(Peek(i));
+          complete = HasAhead(i + 1) && IsHexDigit(Peek(i));
           if (complete) value = value * 16 + HexValue(Peek(i));
         }
         // Too few digits: the letter stands for itself.
@@ -522,12 +523,12 @@ class Parser {
       if (TakeIf(']')) break;
       // "[:alpha:]", "[.a.]" and "[=a=]" inside a class are POSIX, which the
       // host once took; refused rather than read differently.
-      if (Peek() == '[' && !AtEndOr(1) && std::wstring(L":.=").find(text_[at_ + 1]) != std::wstring::npos) {
+      if (Peek() == '[' && HasAhead(2) && std::wstring(L":.=").find(text_[at_ + 1]) != std::wstring::npos) {
         return Fail(ExpressionFault::Invalid);
       }
       CodeUnitSet low;
       if (!ClassAtom(low)) return NewNode(Node());
-      bool range = !AtEndOr(1) && Peek() == '-' && Peek(1) != ']';
+      bool range = HasAhead(2) && Peek() == '-' && Peek(1) != ']';
       if (!range) {
         members.insert(members.end(), low.begin(), low.end());
         continue;
