@@ -61,3 +61,8 @@ endif()
 # The URL rules' decision times over a corpus of hostile patterns (scripts/bench).
 add_executable(vantolo-url-bench ${CMAKE_SOURCE_DIR}/tools/url_bench/main.cpp)
 target_link_libraries(vantolo-url-bench vantolo_core)
+
+# The pattern engine's verdicts for the judge that asks node's RegExp
+# (tests/layers/pattern-judge).
+add_executable(vantolo-pattern-judge ${CMAKE_SOURCE_DIR}/tools/pattern_judge/main.cpp)
+target_link_libraries(vantolo-pattern-judge vantolo_patterns)

@@ -48,3 +48,25 @@ CodeUnitSet Complement(const CodeUnitSet& set) {
 bool IsWordUnit(uint32_t unit) {
   return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'Z') || unit == '_' || (unit >= 'a' && unit <= 'z');
 }
+
+uint32_t InternedSets::Intern(const CodeUnitSet& set) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const CodeUnitRange& range : set) {
+    hash = (hash ^ range.first) * 1099511628211ull;
+    hash = (hash ^ range.last) * 1099511628211ull;
+  }
+  auto same = [&set](const CodeUnitSet& other) {
+    return other.size() == set.size() && std::equal(set.begin(), set.end(), other.begin(), [](const CodeUnitRange& a, const CodeUnitRange& b) {
+             return a.first == b.first && a.last == b.last;
+           });
+  };
+  auto candidates = indexes_.equal_range(hash);
+  for (auto candidate = candidates.first; candidate != candidates.second; ++candidate) {
+    if (same(sets_[candidate->second])) return candidate->second;
+  }
+  sets_.push_back(set);
+  ranges_ += set.size();
+  uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
+  indexes_.emplace(hash, index);
+  return index;
+}

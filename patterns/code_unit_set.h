@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // Sorted, disjoint, non-adjacent ranges of code units (UTF-16 units where
@@ -23,3 +25,20 @@ extern const CodeUnitSet DIGITS;
 extern const CodeUnitSet WORD_UNITS;
 extern const CodeUnitSet WHITE_SPACE;
 extern const CodeUnitSet LINE_TERMINATORS;
+
+// Each distinct set once, by index, so that what repeats a set shares it.
+class InternedSets {
+ public:
+  // The index of `set` (sorted and merged), added if it is new.
+  uint32_t Intern(const CodeUnitSet& set);
+  const std::vector<CodeUnitSet>& Sets() const { return sets_; }
+  const CodeUnitSet& operator[](uint32_t index) const { return sets_[index]; }
+  // The ranges of all the sets together.
+  size_t Ranges() const { return ranges_; }
+
+ private:
+  std::vector<CodeUnitSet> sets_;
+  // By a hash of their ranges: the sets are not kept twice as keys.
+  std::unordered_multimap<uint64_t, uint32_t> indexes_;
+  size_t ranges_ = 0;
+};

@@ -1,5 +1,20 @@
 #include "patterns/emitter.h"
 
+void ExpressionEmitter::EmitExpression(uint32_t root) {
+  program_.starts_.push_back(program_.NextIndex());
+  Emit(root);
+  Add(Instruction::Op::Accept);
+  // Bodies met while writing a body are added behind it: an inner
+  // look-around always has a later index than the one that holds it.
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    PendingBody body = pending_[i];
+    program_.lookArounds_[body.lookAround].start = program_.NextIndex();
+    reversed_ = body.reversed;
+    Emit(body.body);
+    Add(Instruction::Op::Accept);
+  }
+}
+
 void ExpressionEmitter::Emit(uint32_t index) {
   const Node& node = tree_.nodes[index];
   switch (node.kind) {
@@ -14,8 +29,15 @@ void ExpressionEmitter::Emit(uint32_t index) {
     case Node::Kind::Assert:
       Add(Instruction::Op::Assert, node.value);
       break;
+    case Node::Kind::LookAround:
+      Add(Instruction::Op::Assert, LOOK_AROUND_ASSERTIONS + LookAroundOf(index));
+      break;
     case Node::Kind::Concatenation:
-      for (uint32_t child : node.children) Emit(child);
+      if (reversed_) {
+        for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) Emit(*child);
+      } else {
+        for (uint32_t child : node.children) Emit(child);
+      }
       break;
     case Node::Kind::Alternation:
       EmitAlternation(node.children);
@@ -24,6 +46,18 @@ void ExpressionEmitter::Emit(uint32_t index) {
       EmitRepeat(node.children[0], node.min, node.max);
       break;
   }
+}
+
+uint32_t ExpressionEmitter::LookAroundOf(uint32_t index) {
+  auto found = lookArounds_.find(index);
+  if (found != lookArounds_.end()) return found->second;
+  const Node& node = tree_.nodes[index];
+  LookAroundKind kind = static_cast<LookAroundKind>(node.value);
+  uint32_t lookAround = static_cast<uint32_t>(program_.lookArounds_.size());
+  program_.lookArounds_.push_back({0, LooksAhead(kind), IsNegated(kind)});
+  lookArounds_.emplace(index, lookAround);
+  pending_.push_back({lookAround, node.children[0], LooksAhead(kind)});
+  return lookAround;
 }
 
 uint32_t ExpressionEmitter::Add(Instruction::Op op, uint32_t x, uint32_t y) {

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
-namespace {
+LookAroundMatcher::LookAroundMatcher(UrlProgram program) : program_(std::move(program)) {
+  mark_.assign(program_.Instructions().size(), 0);
+  holds_.resize(program_.LookArounds().size());
+}
 
-bool Holds(Assertion assertion, bool atStart, bool afterWordUnit, bool atEnd, bool beforeWordUnit) {
-  switch (assertion) {
+bool LookAroundMatcher::Holds(uint32_t assertion, const std::wstring& url, size_t position) const {
+  if (assertion >= LOOK_AROUND_ASSERTIONS) return holds_[assertion - LOOK_AROUND_ASSERTIONS][position];
+  bool afterWordUnit = position > 0 && IsWordUnit(static_cast<uint32_t>(url[position - 1]));
+  bool beforeWordUnit = position < url.size() && IsWordUnit(static_cast<uint32_t>(url[position]));
+  switch (static_cast<Assertion>(assertion)) {
     case Assertion::TextStart:
-      return atStart;
+      return position == 0;
     case Assertion::TextEnd:
-      return atEnd;
+      return position == url.size();
     case Assertion::WordBoundary:
       return afterWordUnit != beforeWordUnit;
     case Assertion::NotWordBoundary:
@@ -18,13 +24,7 @@ bool Holds(Assertion assertion, bool atStart, bool afterWordUnit, bool atEnd, bo
   return false;
 }
 
-}  // namespace
-
-LookAroundMatcher::LookAroundMatcher(UrlProgram program) : program_(std::move(program)) {
-  mark_.assign(program_.Instructions().size(), 0);
-}
-
-bool LookAroundMatcher::Follow(const std::vector<uint32_t>& from, const Position& position,
+bool LookAroundMatcher::Follow(const std::vector<uint32_t>& from, const std::wstring& url, size_t position,
                                std::vector<uint32_t>& into, uint64_t& cost) {
   into.clear();
   if (++stamp_ == 0) {
@@ -56,46 +56,61 @@ bool LookAroundMatcher::Follow(const std::vector<uint32_t>& from, const Position
         pending_.push_back(instruction.x);
         break;
       case Instruction::Op::Assert:
-        if (Holds(static_cast<Assertion>(instruction.x), position.atStart, position.afterWordUnit, position.atEnd,
-                  position.beforeWordUnit)) {
-          pending_.push_back(at + 1);
-        }
+        if (Holds(instruction.x, url, position)) pending_.push_back(at + 1);
         break;
     }
   }
   return accepts;
 }
 
-MatchOutcome LookAroundMatcher::MatchesWhole(const std::wstring& url, uint64_t& budget) {
-  uint64_t cost = 0;
-  std::vector<uint32_t> waiting = program_.Starts();
+bool LookAroundMatcher::Pass(const std::wstring& url, const std::vector<uint32_t>& starts, Direction direction,
+                             bool everywhere, std::vector<bool>& accepted, uint64_t budget, uint64_t& cost) {
+  size_t length = url.size();
+  accepted.assign(length + 1, false);
+  std::vector<uint32_t> waiting = starts;
   std::vector<uint32_t> consumers;
-  bool afterWordUnit = false;
-  for (size_t i = 0; i <= url.size(); ++i) {
-    bool atEnd = i == url.size();
-    uint32_t unit = atEnd ? 0 : static_cast<uint32_t>(url[i]);
-    bool beforeWordUnit = !atEnd && IsWordUnit(unit);
-    bool accepts = Follow(waiting, Position{i == 0, afterWordUnit, atEnd, beforeWordUnit}, consumers, cost);
-    if (cost > budget) {
-      budget = 0;
-      return MatchOutcome::OverBudget;
-    }
-    if (atEnd) {
-      budget -= cost;
-      return accepts ? MatchOutcome::Matches : MatchOutcome::DoesNotMatch;
-    }
+  for (size_t step = 0; step <= length; ++step) {
+    size_t position = direction == Direction::Forward ? step : length - step;
+    if (everywhere && step > 0) waiting.insert(waiting.end(), starts.begin(), starts.end());
+    accepted[position] = Follow(waiting, url, position, consumers, cost);
+    ++cost;
+    if (cost > budget) return false;
+    if (step == length) break;
+    uint32_t unit = static_cast<uint32_t>(url[direction == Direction::Forward ? position : position - 1]);
     waiting.clear();
     for (uint32_t at : consumers) {
       if (SetContains(program_.Sets()[program_.Instructions()[at].x], unit)) waiting.push_back(at + 1);
     }
     cost += consumers.size();
-    if (waiting.empty()) break;
-    afterWordUnit = beforeWordUnit;
+    if (waiting.empty() && !everywhere) break;
   }
-  if (cost > budget) {
+  return cost <= budget;
+}
+
+MatchOutcome LookAroundMatcher::MatchesWhole(const std::wstring& url, uint64_t& budget) {
+  uint64_t cost = 0;
+  const std::vector<LookAround>& lookArounds = program_.LookArounds();
+  // Each pass costs a step per position at least: refused before its
+  // answers take memory.
+  if (lookArounds.size() > 0 && (url.size() + 1) > budget / lookArounds.size()) {
+    budget = 0;
+    return MatchOutcome::OverBudget;
+  }
+  // Inner look-arounds have the later indexes.
+  for (size_t i = lookArounds.size(); i-- > 0;) {
+    const LookAround& lookAround = lookArounds[i];
+    Direction direction = lookAround.ahead ? Direction::Backward : Direction::Forward;
+    if (!Pass(url, {lookAround.start}, direction, true, holds_[i], budget, cost)) {
+      budget = 0;
+      return MatchOutcome::OverBudget;
+    }
+    if (lookAround.negated) holds_[i].flip();
+  }
+  std::vector<bool> accepted;
+  if (!Pass(url, program_.Starts(), Direction::Forward, false, accepted, budget, cost)) {
     budget = 0;
     return MatchOutcome::OverBudget;
   }
   budget -= cost;
-  return MatchOutcome::DoesNotMatch;
+  return accepted[url.size()] ? MatchOutcome::Matches : MatchOutcome::DoesNotMatch;
 }

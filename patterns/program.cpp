@@ -23,20 +23,7 @@ const char* DescribeFault(ExpressionFault fault) {
   return "unknown";
 }
 
-uint32_t UrlProgram::SetIndex(const CodeUnitSet& set) {
-  std::vector<uint32_t> key;
-  key.reserve(set.size() * 2);
-  for (const CodeUnitRange& range : set) {
-    key.push_back(range.first);
-    key.push_back(range.last);
-  }
-  auto found = setIndexes_.find(key);
-  if (found != setIndexes_.end()) return found->second;
-  sets_.push_back(set);
-  uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
-  setIndexes_.emplace(std::move(key), index);
-  return index;
-}
+uint32_t UrlProgram::SetIndex(const CodeUnitSet& set) { return sets_.Intern(set); }
 
 uint32_t UrlProgram::UnitSetIndex(uint32_t unit) {
   auto found = unitSetIndexes_.find(unit);
@@ -50,11 +37,14 @@ ExpressionFault UrlProgram::Append(const std::wstring& expression, size_t room) 
   SyntaxTree tree;
   ExpressionFault fault = ParseExpression(expression, room, tree);
   if (fault != ExpressionFault::None) return fault;
-  // One more for the accepting instruction.
-  if (tree.nodes[tree.root].size >= room) return ExpressionFault::TooLarge;
-  starts_.push_back(NextIndex());
-  ExpressionEmitter(*this, tree).Emit(tree.root);
-  instructions_.push_back({Instruction::Op::Accept, 0, 0});
+  // One more for the accepting instruction; sets the program already has
+  // are counted again, so this is the most it can add.
+  const Node& root = tree.nodes[tree.root];
+  uint64_t cost = root.size + tree.lookAroundSize + tree.setRanges;
+  uint64_t visits = root.work + tree.lookAroundWork;
+  if (cost >= room || visits > COMPILE_VISITS_PER_COST * room) return ExpressionFault::TooLarge;
+  ExpressionEmitter(*this, tree).EmitExpression(tree.root);
   if (tree.usesWordBoundaries) usesWordBoundaries_ = true;
+  if (tree.usesLookArounds) usesLookArounds_ = true;
   return ExpressionFault::None;
 }

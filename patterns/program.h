@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +12,19 @@
 // expression can take exponential time or deep recursion to match.
 
 enum class Assertion : uint32_t { TextStart, TextEnd, WordBoundary, NotWordBoundary };
+
+// An Assert instruction whose x is LOOK_AROUND_ASSERTIONS + i holds where the
+// program's look-around i does.
+constexpr uint32_t LOOK_AROUND_ASSERTIONS = 4;
+
+// A look-around's body is a program of its own from `start` to an accepting
+// instruction: a look-ahead's reversed, to be read from the end of the URL
+// back to the position asked about, a look-behind's as written, read up to it.
+struct LookAround {
+  uint32_t start;
+  bool ahead;
+  bool negated;
+};
 
 struct Instruction {
   enum class Op : uint8_t { Consume, Fork, Jump, Assert, Accept };
@@ -28,7 +40,7 @@ enum class ExpressionFault {
   None,
   Invalid,
   BackReference,
-  LookAhead,
+  LookAhead,  // no longer given: look-arounds are taken
   RepeatTooLarge,
   NestedTooDeep,
   TooLarge,
@@ -37,9 +49,12 @@ enum class ExpressionFault {
 // Text for the extension's log: "not a valid expression" and the like.
 const char* DescribeFault(ExpressionFault fault);
 
-// The limits that keep compiling and matching bounded.
+// The limits that keep compiling and matching bounded. Nesting counts
+// groups, look-arounds and repeats together.
 constexpr uint32_t LARGEST_REPEAT = 1000;
 constexpr int DEEPEST_NESTING = 100;
+// Compiling visits at most this many syntax nodes per unit of room.
+constexpr uint64_t COMPILE_VISITS_PER_COST = 4;
 
 // Instructions of any number of expressions, each with its own start; a
 // consuming instruction goes on at the next one.
@@ -47,16 +62,22 @@ class UrlProgram {
  public:
   // Compiles `expression` (ECMAScript grammar, no flags, matched against the
   // whole URL) after the instructions already here. On a fault nothing is
-  // added. `room` is how many instructions it may add.
+  // added. `room` is the most it may add to Cost(); compiling takes time in
+  // proportion to that room at most, whatever the expression.
   ExpressionFault Append(const std::wstring& expression, size_t room);
 
+  // What the program costs to keep and to match: its instructions and the
+  // ranges of its sets.
+  size_t Cost() const { return instructions_.size() + sets_.Ranges(); }
+
   const std::vector<Instruction>& Instructions() const { return instructions_; }
-  const std::vector<CodeUnitSet>& Sets() const { return sets_; }
+  const std::vector<CodeUnitSet>& Sets() const { return sets_.Sets(); }
   const std::vector<uint32_t>& Starts() const { return starts_; }
   bool UsesWordBoundaries() const { return usesWordBoundaries_; }
   // Whether some assertion looks further than the characters beside it, so
   // that only LookAroundMatcher can match the program.
   bool UsesLookArounds() const { return usesLookArounds_; }
+  const std::vector<LookAround>& LookArounds() const { return lookArounds_; }
 
  private:
   friend class ExpressionEmitter;
@@ -66,10 +87,10 @@ class UrlProgram {
   uint32_t NextIndex() const { return static_cast<uint32_t>(instructions_.size()); }
 
   std::vector<Instruction> instructions_;
-  std::vector<CodeUnitSet> sets_;
-  std::map<std::vector<uint32_t>, uint32_t> setIndexes_;
+  InternedSets sets_;
   std::unordered_map<uint32_t, uint32_t> unitSetIndexes_;
   std::vector<uint32_t> starts_;
+  std::vector<LookAround> lookArounds_;
   bool usesWordBoundaries_ = false;
   bool usesLookArounds_ = false;
 };

@@ -11,6 +11,8 @@
 #include "atl/text.h"
 #include "commands/options.h"
 #include "notifications/url_rules.h"
+#include "patterns/automaton.h"
+#include "patterns/look_around_matcher.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/library_matcher.h"
 
@@ -25,16 +27,42 @@ bool IsPlainUrlText(const std::string& text) {
   return true;
 }
 
+// Whether the expression's braces, if any, are one count "{n}", "{n,}" or
+// "{n,m}" after a character: lone braces are literal only for browsers.
+bool BracesQuantify(const std::wstring& expression) {
+  size_t open = expression.find(L'{');
+  size_t close = expression.find(L'}');
+  if (open == std::wstring::npos && close == std::wstring::npos) return true;
+  if (open == std::wstring::npos || close == std::wstring::npos || open == 0 || close < open) return false;
+  if (std::count(expression.begin(), expression.end(), L'}') > 1) return false;
+  std::wstring count = expression.substr(open + 1, close - open - 1);
+  size_t comma = count.find(L',');
+  std::wstring low = count.substr(0, comma);
+  std::wstring high = comma == std::wstring::npos ? L"" : count.substr(comma + 1);
+  auto digits = [](const std::wstring& text) { return text.find_first_not_of(L"0123456789") == std::wstring::npos; };
+  return !low.empty() && digits(low) && digits(high) && std::wstring(L"|(^*+?{\\").find(expression[open - 1]) == std::wstring::npos;
+}
+
 // Whether the library matcher, which decided before, may be asked about
 // `expression`: short, at most one repeat count (its automaton copies them),
-// and none of what the two read differently on purpose (look-ahead, which is
-// refused now; "\c", which it took as a plain letter; POSIX classes).
+// and nothing that browsers read otherwise in an expression without flags,
+// which the host follows and the library does not (lone braces, "\c", short
+// "\x" and "\u", octal and identity escapes, escapes in classes, named
+// groups and look-arounds), nor POSIX classes, which the host refuses.
 bool LibraryComparable(const std::wstring& expression, const std::wstring& url) {
   if (expression.size() > 16 || url.size() > 16) return false;
   if (std::count(expression.begin(), expression.end(), L'{') > 1) return false;
-  for (const wchar_t* differs : {L"(?=", L"(?!", L"\\c", L"[:", L"[=", L"[."}) {
+  for (const wchar_t* differs : {L"(?=", L"(?!", L"(?<", L"[:", L"[=", L"[."}) {
     if (expression.find(differs) != std::wstring::npos) return false;
   }
+  if (expression.find(L']') != std::wstring::npos && expression.find(L'[') == std::wstring::npos) return false;
+  if (!BracesQuantify(expression)) return false;
+  for (size_t i = 0; i + 1 < expression.size(); ++i) {
+    if (expression[i] != L'\\') continue;
+    wchar_t escaped = expression[++i];
+    if (std::wstring(L"0123456789cxukB").find(escaped) != std::wstring::npos) return false;
+  }
+  if (expression.find(L'[') != std::wstring::npos && expression.find(L'\\') != std::wstring::npos) return false;
   for (const std::wstring* text : {&expression, &url}) {
     for (wchar_t c : *text) {
       if (c < 0x20 || c > 0x7E) return false;  // classes like \s differ beyond ASCII by locale
@@ -43,6 +71,19 @@ bool LibraryComparable(const std::wstring& expression, const std::wstring& url) 
   return true;
 }
 
+// The two matchers of a program decide alike wherever both can match it.
+void CheckMatchersAgree(const std::wstring& expression, const std::wstring& url) {
+  UrlProgram program;
+  if (program.Append(expression, MOST_INSTRUCTIONS_PER_PATTERN) != ExpressionFault::None) return;
+  uint64_t budget = LIST_CHECK_BUDGET;
+  MatchOutcome followed = LookAroundMatcher(UrlProgram(program)).MatchesWhole(url, budget);
+  if (program.UsesLookArounds()) return;
+  uint64_t automatonBudget = LIST_CHECK_BUDGET;
+  MatchOutcome cached = UrlAutomaton(std::move(program)).MatchesWhole(url, automatonBudget);
+  if (followed != MatchOutcome::OverBudget && cached != MatchOutcome::OverBudget) {
+    FuzzCheck(followed == cached, "the matcher that follows all instructions decides as the automaton");
+  }
+}
 
 bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -104,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string pattern = element.asString();
     if (pattern.compare(0, 2, "r/") == 0) {
       std::wstring expression = WidenUtf8(pattern.substr(2));
+      CheckMatchersAgree(expression, wideUrl);
       if (LibraryComparable(expression, wideUrl)) {
         FuzzCheck(ExpressionMatchesWhole(wideUrl, expression) == LibraryMatchesWhole(wideUrl, expression),
                   "an expression decides as the library matcher did");

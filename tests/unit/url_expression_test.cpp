@@ -30,7 +30,7 @@ TEST(UrlExpression, OrdinaryPatternsDecideAsTheLibraryDid) {
       L"r/\\w+://\\w+(\\.\\w+)*/?", L"r/(?:.*)?x.*", L"r/[^:]*:.*", L"r/.*[?&]id=\\d+.*", L"r/.*a{2,}.*",
       L"r/.*(a|b){0,2}c", L"r/(|x)http.*", L"r/", L"r/[]", L"r/[^]*", L"r/a{2}{2}.*", L"r/.*\\x41.*",
       L"r/.*\\u0041.*", L"r/.*[\\-\\]].*", L"r/.*[a-].*", L"r/\\s*http.*", L"r/.*\\S", L"r/.*?x.*?",
-      L"r/[", L"r/(", L"r/a{2,1}", L"r/*a", L"r/.*\\1", L"r/(a)\\1", L"r/a{,2}", L"r/^*a",
+      L"r/[", L"r/(", L"r/a{2,1}", L"r/*a", L"r/(a)\\1", L"r/^*a",
   };
   const std::vector<std::wstring> urls = {
       L"", L"http://intranet.example/", L"http://intranet.example", L"https://a.example/x.pdf",
@@ -94,13 +94,7 @@ TEST(UrlExpression, WhyAnExpressionIsNotUsed) {
       {L"(?:){30000}", ExpressionFault::RepeatTooLarge},
       {L"a{99999999999999999999}", ExpressionFault::RepeatTooLarge},
       {L"(a)\\1", ExpressionFault::BackReference},
-      {L"(?=a)a", ExpressionFault::LookAhead},
-      {L"(?!a).", ExpressionFault::LookAhead},
-      {L"(?<a>x)", ExpressionFault::Invalid},
-      {L"[\\d-z]", ExpressionFault::Invalid},
       {L"[[:alpha:]]", ExpressionFault::Invalid},
-      {L"\\c1", ExpressionFault::Invalid},
-      {L"\\xZ1", ExpressionFault::Invalid},
       {L"a)", ExpressionFault::Invalid},
       {L"a\\", ExpressionFault::Invalid},
       {std::wstring(100, L'(') + std::wstring(100, L')'), ExpressionFault::None},
@@ -108,6 +102,29 @@ TEST(UrlExpression, WhyAnExpressionIsNotUsed) {
       {L"a" + std::wstring(101, L'*'), ExpressionFault::NestedTooDeep},
       {L"(?:a{1000}){1000}", ExpressionFault::TooLarge},
       {L"((((a{1000}){1000}){1000}){1000}){1000}", ExpressionFault::TooLarge},
+      // Refused by V8 as well (its verdicts, node 20).
+      {L"{1}", ExpressionFault::Invalid},
+      {L"x{2,1}", ExpressionFault::Invalid},
+      {L"(?<=a)*", ExpressionFault::Invalid},
+      {L"(?<!a)+", ExpressionFault::Invalid},
+      {L"\\b*", ExpressionFault::Invalid},
+      {L"(?<1a>x)", ExpressionFault::Invalid},
+      {L"(?<n>a)(?<n>b)", ExpressionFault::Invalid},
+      {L"(?<n>a)\\k<m>", ExpressionFault::Invalid},
+      {L"(?<n>a)\\k", ExpressionFault::Invalid},
+      {L"(?<n>a)[\\k]", ExpressionFault::Invalid},
+      {L"[z-a]", ExpressionFault::Invalid},
+      {L"(?x)", ExpressionFault::Invalid},
+      {L"(?<n>a", ExpressionFault::Invalid},
+      // Taken by V8, refused here (the protocol page lists them), with
+      // "(a)\\1" and "[[:alpha:]]" above.
+      {L"(?<n>a)\\k<n>", ExpressionFault::BackReference},
+      {L"\\k<n>(?<n>a)", ExpressionFault::BackReference},
+      {L"a{1001}", ExpressionFault::RepeatTooLarge},
+      // Taken by both.
+      {L"(?=a)*", ExpressionFault::None},
+      {L"\\k<n>", ExpressionFault::None},
+      {L"(?<$_1>x)", ExpressionFault::None},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FaultOf(c.expression), c.fault) << std::string(c.expression.begin(), c.expression.end());
@@ -160,6 +177,7 @@ TEST(UrlExpression, HostilePatternsEndOnASmallStack) {
       L"(?:){30000}",
       L"(){1000}",
       L"((){1000}){1000}",
+      L"(){1000}{1000}{1000}{1000}{1000}",
       L"(?:(?:)*){1000}",
       L"(.*)*x",
       L"(.*.*)*=x",

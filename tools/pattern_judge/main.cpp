@@ -1,0 +1,111 @@
+// The pattern engine's verdicts on cases read from standard input, for a
+// judge to compare with an ECMAScript engine (tests/pattern_judge). Each
+// text is UTF-16 code units as four hex digits each, fed to the engine one
+// unit per wchar_t as on Windows, whatever the width of wchar_t here.
+//   E <units>   a case: the expression
+//   U <units>   a URL to match whole against the case's expression
+// For each case one line: the verdict (usable, invalid, back-reference,
+// repeat-too-large, nested-too-deep, too-large), "stacked" when quantifiers
+// follow each other, then a character per URL: 1 matches, 0 does not, B over
+// budget, X when the two matchers disagree.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "patterns/automaton.h"
+#include "patterns/look_around_matcher.h"
+#include "patterns/parser.h"
+#include "patterns/program.h"
+
+namespace {
+
+constexpr size_t ROOM = 65536;
+constexpr uint64_t BUDGET = 6000000;
+
+std::wstring UnitsOf(const std::string& hex) {
+  std::wstring units;
+  for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+    units += static_cast<wchar_t>(std::stoul(hex.substr(i, 4), nullptr, 16));
+  }
+  return units;
+}
+
+const char* VerdictOf(ExpressionFault fault) {
+  switch (fault) {
+    case ExpressionFault::None: return "usable";
+    case ExpressionFault::Invalid: return "invalid";
+    case ExpressionFault::BackReference: return "back-reference";
+    case ExpressionFault::LookAhead: return "look-ahead";
+    case ExpressionFault::RepeatTooLarge: return "repeat-too-large";
+    case ExpressionFault::NestedTooDeep: return "nested-too-deep";
+    case ExpressionFault::TooLarge: return "too-large";
+  }
+  return "unknown";
+}
+
+char MatchOf(MatchOutcome outcome) {
+  switch (outcome) {
+    case MatchOutcome::Matches: return '1';
+    case MatchOutcome::DoesNotMatch: return '0';
+    case MatchOutcome::OverBudget: return 'B';
+  }
+  return '?';
+}
+
+// Every URL through the matcher that follows all instructions, and, where
+// the program has no look-arounds, through the caching automaton as well.
+std::string Matches(const UrlProgram& program, const std::vector<std::wstring>& urls) {
+  LookAroundMatcher matcher{UrlProgram(program)};
+  std::unique_ptr<UrlAutomaton> automaton;
+  if (!program.UsesLookArounds()) automaton = std::make_unique<UrlAutomaton>(UrlProgram(program));
+  std::string matches;
+  for (const std::wstring& url : urls) {
+    uint64_t budget = BUDGET;
+    char verdict = MatchOf(matcher.MatchesWhole(url, budget));
+    if (automaton) {
+      uint64_t automatonBudget = BUDGET;
+      char other = MatchOf(automaton->MatchesWhole(url, automatonBudget));
+      if (other != verdict && verdict != 'B' && other != 'B') verdict = 'X';
+    }
+    matches += verdict;
+  }
+  return matches;
+}
+
+void Judge(const std::wstring& expression, const std::vector<std::wstring>& urls) {
+  SyntaxTree tree;
+  ParseExpression(expression, ROOM, tree);
+  UrlProgram program;
+  ExpressionFault fault = program.Append(expression, ROOM);
+  std::string line = VerdictOf(fault);
+  if (tree.stacksQuantifiers) line += " stacked";
+  line += ' ';
+  if (fault == ExpressionFault::None) line += Matches(program, urls);
+  std::cout << line << '\n';
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  std::string line;
+  bool open = false;
+  std::wstring expression;
+  std::vector<std::wstring> urls;
+  while (std::getline(std::cin, line)) {
+    if (line.size() < 2) continue;
+    std::string hex = line.substr(2);
+    if (line[0] == 'E') {
+      if (open) Judge(expression, urls);
+      open = true;
+      expression = UnitsOf(hex);
+      urls.clear();
+    } else if (line[0] == 'U') {
+      urls.push_back(UnitsOf(hex));
+    }
+  }
+  if (open) Judge(expression, urls);
+  return 0;
+}
