@@ -15,6 +15,7 @@ using CodeUnitSet = std::vector<CodeUnitRange>;
 constexpr uint32_t LAST_UNIT = 0xFFFFFFFFu;
 
 bool SetContains(const CodeUnitSet& set, uint32_t unit);
+inline bool IsSingleUnit(const CodeUnitSet& set) { return set.size() == 1 && set[0].first == set[0].last; }
 // Sorts and merges ranges that overlap or touch.
 CodeUnitSet Normalised(CodeUnitSet set);
 CodeUnitSet Complement(const CodeUnitSet& set);
