@@ -331,7 +331,8 @@ void ExclusionListRow() {
 // a list beside "r/.*a.{20}" on a URL of 100,000 characters.
 std::string LargeClass(int seed, size_t bytes) {
   std::string pattern = "r/[";
-  for (uint32_t unit = 0x400 + seed % 7; pattern.size() + 4 < bytes && unit < 0xD800; unit += 2) {
+  // Each its own set: the same one twice would be kept once.
+  for (uint32_t unit = 0x400 + seed; pattern.size() + 4 < bytes && unit < 0xD800; unit += 2) {
     pattern += Utf8OfUnit(unit);
   }
   return pattern + "]";
@@ -339,7 +340,7 @@ std::string LargeClass(int seed, size_t bytes) {
 
 void LargeClasses() {
   std::vector<std::string> patterns;
-  for (int i = 0; i < 500; ++i) patterns.push_back(LargeClass(i, 65000));
+  for (int i = 0; i < 500; ++i) patterns.push_back(LargeClass(2 * i, 65000));
   double before = ResidentMegabytes();
   Clock::time_point start = Clock::now();
   UrlRules rules = RulesWith(JsonList(patterns), JsonList(patterns));
@@ -353,7 +354,7 @@ void LargeClasses() {
               2 * 65000.0 * 500 / (1 << 20), compile, memory, rules.Unused().Count(), MillisecondsSince(start),
               returns ? "returns" : "stays");
   for (const char* hostile : {"r/.*a.{20}", "r/(?:[\u0400-\u04ff]|a)*a.{20}"}) {
-    std::vector<std::string> list = {LargeClass(1, 65000), LargeClass(2, 65000), hostile};
+    std::vector<std::string> list = {LargeClass(0, 65000), LargeClass(2, 65000), hostile};
     UrlRules mixed = RulesWith(JsonList(list), JsonList(list));
     std::wstring longUrl = L"http://intranet.example/";
     std::mt19937 random(5);
@@ -382,14 +383,20 @@ void Calibration(const Json::Value& corpus) {
   uint64_t steps = 0;
   std::string worstList;
   for (const std::vector<std::string>& list : lists) {
-    UrlPatternSet set;
-    for (const std::string& pattern : list) set.Add(PatternExpression(WidenUtf8(pattern)), 65536);
     for (const std::wstring& url : {WidenUtf8(RealisticUrl(5, true, 100)), WidenUtf8(RealisticUrl(6, false, 65536)), hostileUrl}) {
-      uint64_t budget = uint64_t(1) << 40;
-      Clock::time_point start = Clock::now();
-      set.MatchesWhole(url, budget);
-      double ns = MillisecondsSince(start) * 1e6;
-      uint64_t spent = (uint64_t(1) << 40) - budget;
+      // The fastest of three fresh runs: the others met a busy machine.
+      double ns = 1e300;
+      uint64_t spent = 0;
+      for (int run = 0; run < 3; ++run) {
+        UrlPatternSet set;
+        for (const std::string& pattern : list) set.Add(PatternExpression(WidenUtf8(pattern)), 65536);
+        set.Seal();
+        uint64_t budget = uint64_t(1) << 40;
+        Clock::time_point start = Clock::now();
+        set.MatchesWhole(url, budget);
+        ns = std::min(ns, MillisecondsSince(start) * 1e6);
+        spent = (uint64_t(1) << 40) - budget;
+      }
       if (spent < 100000) continue;  // too short to time
       steps += spent;
       total += ns;
