@@ -48,6 +48,7 @@ LiteralIndex::LiteralIndex(const std::vector<std::wstring>& literals) {
   }
   Link();
   reportedStamp_.assign(nodes, 0);
+  for (uint32_t unit = 0; unit < 128; ++unit) rootAscii_[unit] = Child(ROOT, unit);
 }
 
 uint32_t LiteralIndex::Child(uint32_t node, uint32_t unit) const {
@@ -93,10 +94,10 @@ void LiteralIndex::Find(const std::wstring& text, std::vector<uint32_t>& found) 
   uint32_t node = ROOT;
   for (wchar_t character : text) {
     uint32_t unit = static_cast<uint32_t>(character);
-    uint32_t next = Child(node, unit);
+    uint32_t next = FastChild(node, unit);
     while (next == NONE && node != ROOT) {
       node = fail_[node];
-      next = Child(node, unit);
+      next = FastChild(node, unit);
     }
     node = next == NONE ? ROOT : next;
     // A node already reported had its whole chain reported with it.

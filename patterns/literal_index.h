@@ -29,6 +29,11 @@ class LiteralIndex {
   };
 
   uint32_t Child(uint32_t node, uint32_t unit) const;
+  // Child(), with the root's ASCII row looked up directly: most characters
+  // of a URL start no literal, so the pass spends most steps at the root.
+  uint32_t FastChild(uint32_t node, uint32_t unit) const {
+    return node == ROOT && unit < 128 ? rootAscii_[unit] : Child(node, unit);
+  }
   void Link();
 
   // The edges of node n are edges_[firstEdge_[n] .. firstEdge_[n + 1]), by unit.
@@ -39,5 +44,6 @@ class LiteralIndex {
   std::vector<uint32_t> nextEnding_;
   std::vector<uint32_t> literalEndingAt_;
   std::vector<uint32_t> reportedStamp_;
+  uint32_t rootAscii_[128] = {};
   uint32_t stamp_ = 0;
 };

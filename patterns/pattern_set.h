@@ -61,7 +61,7 @@ class UrlPatternSet {
   static constexpr uint64_t BUILD_STEPS_PER_INSTRUCTION = 1;
   static constexpr uint64_t BUILD_STEPS_PER_RANGE = 32;
   // The pass of the literal index over the URL, per character.
-  static constexpr uint64_t INDEX_STEPS_PER_UNIT = 4;
+  static constexpr uint64_t INDEX_STEPS_PER_UNIT = 2;
   size_t GroupCount() const { return groups_.size(); }
 
  private:
