@@ -59,8 +59,18 @@ if(SOAK_SOURCES)
 endif()
 
 # The URL rules' decision times over a corpus of hostile patterns (scripts/bench).
-add_executable(vantolo-url-bench ${CMAKE_SOURCE_DIR}/tools/url_bench/main.cpp)
+# RE2 (Debian's libre2-dev, from scripts/setup) decides the same lists beside
+# the host's, as a reference.
+pkg_check_modules(RE2 IMPORTED_TARGET re2)
+file(GLOB URL_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/url_bench/*.cpp")
+add_executable(vantolo-url-bench ${URL_BENCH_SOURCES})
 target_link_libraries(vantolo-url-bench vantolo_core)
+if(RE2_FOUND)
+  target_link_libraries(vantolo-url-bench PkgConfig::RE2)
+  target_compile_definitions(vantolo-url-bench PRIVATE VANTOLO_HAVE_RE2=1)
+else()
+  message(WARNING "re2 not found (scripts/setup installs libre2-dev): vantolo-url-bench runs without its reference rows")
+endif()
 
 # The pattern engine's verdicts for the judge that asks node's RegExp
 # (tests/layers/pattern-judge).

@@ -96,6 +96,8 @@ bool CNMHandler::ChromePopupsEnabled() const { return OptionIsOn(GetOption("enab
 void CNMHandler::StoreOptions(const Json::Value& value) {
   DepSwitches switches = options_.Store(value);
   urlRules_ = UrlRulesOf(options_);
+  // Reported only with the Debug switch, once for these rules.
+  urlRules_.ReportUndecidedTo([this](const std::string& report) { ReportFailure(report); });
   for (const std::string& report : UnusedPatternReports(urlRules_.Unused())) {
     Json::Value message(Json::objectValue);
     message["type"] = "DEBUG_LOG";

@@ -1,7 +1,10 @@
 #include "notifications/url_rules.h"
 
+#include <algorithm>
+
 #include "atl/text.h"
 #include "patterns/automaton.h"
+#include "patterns/look_around_matcher.h"
 
 namespace {
 
@@ -15,6 +18,36 @@ std::string CutPattern(const std::string& pattern) {
   if (pattern.size() <= UnusedPatterns::LONGEST_NAMED_PATTERN) return pattern;
   return pattern.substr(0, Utf8BoundaryAtOrBefore(pattern, UnusedPatterns::LONGEST_NAMED_PATTERN)) + "... (" +
          std::to_string(pattern.size()) + " bytes)";
+}
+
+// UTF-8 of wide text without the system's help: a URL may come from any
+// page; a lone surrogate becomes U+FFFD.
+std::string NarrowToUtf8(const std::wstring& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -33,44 +66,46 @@ void UnusedPatterns::Add(const char* list, const std::string& pattern, const cha
   ++count_;
 }
 
-UrlPatternList::UrlPatternList() : automaton_(std::make_unique<UrlAutomaton>(UrlProgram())) {}
-
 UrlPatternList::UrlPatternList(const Json::Value& list, const char* listName, UnusedPatterns& unused) {
-  UrlProgram program;
-  if (list.isArray()) {
-    for (const Json::Value& element : list) {
-      if (!element.isString()) continue;
-      const std::string& pattern = element.asString();
-      size_t room = MOST_INSTRUCTIONS_PER_LIST - program.Instructions().size();
-      const char* reason = nullptr;
-      if (room < LEAST_ROOM) {
+  if (!list.isArray()) return;
+  for (const Json::Value& element : list) {
+    if (!element.isString()) continue;
+    const std::string& pattern = element.asString();
+    size_t room = MOST_INSTRUCTIONS_PER_LIST - std::min(patterns_.Cost(), MOST_INSTRUCTIONS_PER_LIST);
+    const char* reason = nullptr;
+    if (room < LEAST_ROOM) {
+      reason = LIST_FULL;
+    } else if (pattern.size() > LONGEST_PATTERN) {
+      reason = "longer than 65536 bytes";
+    } else {
+      ExpressionFault fault =
+          patterns_.Add(PatternExpression(WidenUtf8(pattern)), std::min(room, MOST_INSTRUCTIONS_PER_PATTERN));
+      if (fault == ExpressionFault::TooLarge && room < MOST_INSTRUCTIONS_PER_PATTERN) {
         reason = LIST_FULL;
-      } else if (pattern.size() > LONGEST_PATTERN) {
-        reason = "longer than 65536 bytes";
-      } else {
-        ExpressionFault fault =
-            program.Append(PatternExpression(WidenUtf8(pattern)), std::min(room, MOST_INSTRUCTIONS_PER_PATTERN));
-        if (fault == ExpressionFault::TooLarge && room < MOST_INSTRUCTIONS_PER_PATTERN) {
-          reason = LIST_FULL;
-        } else if (fault != ExpressionFault::None) {
-          reason = DescribeFault(fault);
-        }
+      } else if (fault != ExpressionFault::None) {
+        reason = DescribeFault(fault);
       }
-      if (reason != nullptr) unused.Add(listName, pattern, reason);
     }
+    if (reason != nullptr) unused.Add(listName, pattern, reason);
   }
-  budget_ = LIST_CHECK_BUDGET + LIST_CHECK_STEPS_PER_INSTRUCTION * program.Instructions().size();
-  automaton_ = std::make_unique<UrlAutomaton>(std::move(program));
+  patterns_.Seal();
 }
 
-UrlPatternList::UrlPatternList(UrlPatternList&&) noexcept = default;
-UrlPatternList& UrlPatternList::operator=(UrlPatternList&&) noexcept = default;
-UrlPatternList::~UrlPatternList() = default;
+MatchOutcome UrlPatternList::Check(const std::wstring& url) {
+  if (patterns_.Empty()) return MatchOutcome::DoesNotMatch;
+  uint64_t budget = LIST_CHECK_BUDGET;
+  return patterns_.MatchesWhole(url, budget);
+}
 
-bool UrlPatternList::Matches(const std::wstring& url) {
-  if (automaton_->Empty()) return false;
-  uint64_t budget = budget_;
-  return automaton_->MatchesWhole(url, budget) == UrlAutomaton::Outcome::Matches;
+std::string UndecidedCheckReport(const char* listName, const std::wstring& url, bool countsAsMatch) {
+  // Only the start is shown: no need to encode all of a long URL.
+  std::string shown = NarrowToUtf8(url.substr(0, LONGEST_REPORTED_URL + 1));
+  if (shown.size() > LONGEST_REPORTED_URL) {
+    shown = shown.substr(0, Utf8BoundaryAtOrBefore(shown, LONGEST_REPORTED_URL)) + "... (" +
+            std::to_string(url.size()) + " characters)";
+  }
+  return std::string("URL rules: the ") + listName + " could not be checked within its bound; it counts as " +
+         (countsAsMatch ? "a match" : "no match") + ", so the URL goes back to Chrome: " + shown;
 }
 
 UrlRules::UrlRules(bool on, const Json::Value& autoUrls, const Json::Value& exclusions)
@@ -78,17 +113,31 @@ UrlRules::UrlRules(bool on, const Json::Value& autoUrls, const Json::Value& excl
       autoUrls_(on ? UrlPatternList(autoUrls, "autourl-list", unused_) : UrlPatternList()),
       exclusions_(on ? UrlPatternList(exclusions, "exclusion-list", unused_) : UrlPatternList()) {}
 
+void UrlRules::ReportUndecided(const char* listName, const std::wstring& url, bool countsAsMatch) {
+  if (undecidedReported_ || !reporter_) return;
+  undecidedReported_ = true;
+  reporter_(UndecidedCheckReport(listName, url, countsAsMatch));
+}
+
 bool UrlRules::ShouldReturnToChrome(const std::wstring& url) {
   if (StartsWith(url, JAVASCRIPT_SCHEME)) return false;
   if (!on_) return false;
-  if (!autoUrls_.Matches(url)) return true;
-  return exclusions_.Matches(url);
+  MatchOutcome inAuto = autoUrls_.Check(url);
+  if (inAuto == MatchOutcome::OverBudget) ReportUndecided("autourl-list", url, false);
+  if (inAuto != MatchOutcome::Matches) return true;
+  MatchOutcome excluded = exclusions_.Check(url);
+  if (excluded == MatchOutcome::OverBudget) ReportUndecided("exclusion-list", url, true);
+  return excluded != MatchOutcome::DoesNotMatch;
 }
 
 bool ExpressionMatchesWhole(const std::wstring& url, const std::wstring& expression) {
   UrlProgram program;
   if (program.Append(expression, MOST_INSTRUCTIONS_PER_PATTERN) != ExpressionFault::None) return false;
-  UrlAutomaton automaton(std::move(program));
-  uint64_t budget = LIST_CHECK_BUDGET;
-  return automaton.MatchesWhole(url, budget) == UrlAutomaton::Outcome::Matches;
+  // A list's budget, and a step for each character on top: a reference for
+  // one expression, which reads even very long URLs to the end.
+  uint64_t budget = LIST_CHECK_BUDGET + url.size();
+  if (program.UsesLookArounds()) {
+    return LookAroundMatcher(std::move(program)).MatchesWhole(url, budget) == MatchOutcome::Matches;
+  }
+  return UrlAutomaton(std::move(program)).MatchesWhole(url, budget) == MatchOutcome::Matches;
 }

@@ -2,13 +2,13 @@
 #include <json/json.h>
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "patterns/match_outcome.h"
+#include "patterns/pattern_set.h"
 #include "patterns/program.h"
-
-class UrlAutomaton;
 
 // A list pattern as an ECMAScript expression: the text after "r/" as it
 // stands, otherwise a wildcard with a literal "." and "*" for any run.
@@ -38,39 +38,43 @@ class UnusedPatterns {
   size_t count_ = 0;
 };
 
-// Limits on what one list may cost. Patterns past them are not used.
+// Limits on what one list may cost: instructions and the ranges of the
+// character classes they read. Patterns past them are not used.
 constexpr size_t LONGEST_PATTERN = 65536;
 constexpr size_t MOST_INSTRUCTIONS_PER_PATTERN = 65536;
 constexpr size_t MOST_INSTRUCTIONS_PER_LIST = size_t(1) << 21;
 // Below this room a list takes no more patterns, without reading them.
 constexpr size_t LEAST_ROOM = 1024;
-// Steps one list may take over one URL: about a character each once its
-// states are known, and more for each state met for the first time. A long
-// list meets larger states, so it gets more: enough for the first URL to
-// read a prefix that all its patterns share. A check that needs more counts
-// as no match.
-constexpr uint64_t LIST_CHECK_BUDGET = 6000000;
-constexpr uint64_t LIST_CHECK_STEPS_PER_INSTRUCTION = 8;
+// Steps one check of one list against one URL may take: a step per
+// character read, and for each state met for the first time what building
+// it costs. Measured with tools/url_bench, this is well under 50 ms even for
+// the 32-bit exe; a check that needs more decides nothing, and the list's
+// policy counts it the way that sends the URL back to Chrome.
+constexpr uint64_t LIST_CHECK_BUDGET = 4000000;
 
-// The patterns of one list option, compiled once into one automaton.
-// Elements that are not strings are skipped; patterns that are not valid or
-// past a limit are skipped and added to `unused`.
+// The patterns of one list option, compiled once. Elements that are not
+// strings are skipped; patterns that are not valid or past a limit are
+// skipped and added to `unused`.
 class UrlPatternList {
  public:
-  UrlPatternList();
+  UrlPatternList() = default;
   UrlPatternList(const Json::Value& list, const char* listName, UnusedPatterns& unused);
-  UrlPatternList(UrlPatternList&&) noexcept;
-  UrlPatternList& operator=(UrlPatternList&&) noexcept;
-  ~UrlPatternList();
 
-  // Whether `url` matches some pattern whole. The automaton keeps the states
-  // it builds for later URLs, hence not const.
-  bool Matches(const std::wstring& url);
+  // Whether `url` matches some pattern whole; OverBudget when that could not
+  // be decided within LIST_CHECK_BUDGET. Not const: the automata keep the
+  // states they build for later URLs.
+  MatchOutcome Check(const std::wstring& url);
+  bool Matches(const std::wstring& url) { return Check(url) == MatchOutcome::Matches; }
+  const UrlPatternSet& Patterns() const { return patterns_; }
 
  private:
-  std::unique_ptr<UrlAutomaton> automaton_;
-  uint64_t budget_ = LIST_CHECK_BUDGET;
+  UrlPatternSet patterns_;
 };
+
+// The DEBUG_LOG text for a check that could not be decided: which list,
+// how it counts, and the URL cut to a readable length.
+std::string UndecidedCheckReport(const char* listName, const std::wstring& url, bool countsAsMatch);
+constexpr size_t LONGEST_REPORTED_URL = 256;
 
 // The decision whether a top-level navigation or a new window belongs back
 // in Chrome: with the rules on, every URL but "javascript:" ones that is not
@@ -80,13 +84,23 @@ class UrlRules {
   UrlRules() = default;  // off: every URL stays
   UrlRules(bool on, const Json::Value& autoUrls, const Json::Value& exclusions);
 
+  // A check that cannot be decided sends the URL back: it counts as no
+  // match in the auto list and as a match in the exclusion list.
   bool ShouldReturnToChrome(const std::wstring& url);
-  bool InAutoUrls(const std::wstring& url) { return autoUrls_.Matches(url); }
-  bool InExclusions(const std::wstring& url) { return exclusions_.Matches(url); }
+  bool InAutoUrls(const std::wstring& url) { return autoUrls_.Check(url) == MatchOutcome::Matches; }
+  bool InExclusions(const std::wstring& url) { return exclusions_.Check(url) != MatchOutcome::DoesNotMatch; }
   const UnusedPatterns& Unused() const { return unused_; }
 
+  // Told of the first check these rules cannot decide, with its report.
+  using UndecidedReporter = std::function<void(const std::string& report)>;
+  void ReportUndecidedTo(UndecidedReporter reporter) { reporter_ = std::move(reporter); }
+
  private:
+  void ReportUndecided(const char* listName, const std::wstring& url, bool countsAsMatch);
+
   bool on_ = false;
+  UndecidedReporter reporter_;
+  bool undecidedReported_ = false;
   UnusedPatterns unused_;
   UrlPatternList autoUrls_;
   UrlPatternList exclusions_;

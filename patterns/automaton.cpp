@@ -53,7 +53,7 @@ UrlAutomaton::UrlAutomaton(UrlProgram program)
     asciiClasses_[unit] = static_cast<uint32_t>(
         std::upper_bound(classStarts_.begin(), classStarts_.end(), unit) - classStarts_.begin() - 1);
   }
-  visitedMark_.assign(program_.Instructions().size(), 0);
+  visitedBits_.assign((program_.Instructions().size() + 63) / 64, 0);
   ResetStates();
 }
 
@@ -64,9 +64,11 @@ uint32_t UrlAutomaton::ClassOf(uint32_t unit) const {
 }
 
 void UrlAutomaton::ResetStates() {
-  stateIndex_.clear();
-  states_.clear();
-  transitions_.clear();
+  // Fresh containers: clearing would keep their memory.
+  stateIndex_ = std::unordered_set<int32_t, StateHash, StateEqual>(64, StateHash{&states_}, StateEqual{&states_});
+  states_ = std::vector<State>();
+  transitions_ = std::vector<int32_t>();
+  sparseTransitions_ = std::unordered_map<uint64_t, int32_t>();
   stateBytes_ = 0;
   State start;
   start.waiting = program_.Starts();
@@ -87,26 +89,28 @@ int32_t UrlAutomaton::Intern(State state) {
     return *found;
   }
   stateIndex_.insert(index);
-  transitions_.resize(transitions_.size() + classCount_, -1);
-  stateBytes_ += sizeof(State) + states_.back().waiting.capacity() * sizeof(uint32_t) +
-                 classCount_ * sizeof(int32_t) + 4 * sizeof(void*);
+  size_t rowBytes = 0;
+  if (DenseRows()) {
+    transitions_.resize(transitions_.size() + classCount_, -1);
+    rowBytes = classCount_ * sizeof(int32_t);
+  }
+  stateBytes_ += sizeof(State) + states_.back().waiting.capacity() * sizeof(uint32_t) + rowBytes + 4 * sizeof(void*);
   return index;
 }
 
 bool UrlAutomaton::Close(const std::vector<uint32_t>& waiting, const Context& context, uint64_t& cost) {
   consumers_.clear();
-  if (++visitStamp_ == 0) {
-    std::fill(visitedMark_.begin(), visitedMark_.end(), 0);
-    visitStamp_ = 1;
-  }
+  visited_.clear();
   bool accepts = false;
   pending_.assign(waiting.rbegin(), waiting.rend());
   const std::vector<Instruction>& instructions = program_.Instructions();
   while (!pending_.empty()) {
     uint32_t at = pending_.back();
     pending_.pop_back();
-    if (visitedMark_[at] == visitStamp_) continue;
-    visitedMark_[at] = visitStamp_;
+    uint64_t bit = uint64_t(1) << (at % 64);
+    if (visitedBits_[at / 64] & bit) continue;
+    visitedBits_[at / 64] |= bit;
+    visited_.push_back(at);
     ++cost;
     const Instruction& instruction = instructions[at];
     switch (instruction.op) {
@@ -131,6 +135,7 @@ bool UrlAutomaton::Close(const std::vector<uint32_t>& waiting, const Context& co
         break;
     }
   }
+  for (uint32_t at : visited_) visitedBits_[at / 64] = 0;
   return accepts;
 }
 
@@ -158,8 +163,23 @@ int32_t UrlAutomaton::Step(int32_t from, uint32_t unitClass, uint64_t& cost) {
     return Intern(std::move(next));
   }
   int32_t to = Intern(std::move(next));
-  transitions_[static_cast<size_t>(from) * classCount_ + unitClass] = to;
+  SetTransition(from, unitClass, to);
   return to;
+}
+
+int32_t UrlAutomaton::Transition(int32_t from, uint32_t unitClass) const {
+  if (DenseRows()) return transitions_[static_cast<size_t>(from) * classCount_ + unitClass];
+  auto found = sparseTransitions_.find(uint64_t(from) * classCount_ + unitClass);
+  return found == sparseTransitions_.end() ? -1 : found->second;
+}
+
+void UrlAutomaton::SetTransition(int32_t from, uint32_t unitClass, int32_t to) {
+  if (DenseRows()) {
+    transitions_[static_cast<size_t>(from) * classCount_ + unitClass] = to;
+    return;
+  }
+  sparseTransitions_[uint64_t(from) * classCount_ + unitClass] = to;
+  stateBytes_ += sizeof(uint64_t) + sizeof(int32_t) + 3 * sizeof(void*);
 }
 
 bool UrlAutomaton::AcceptsAtEnd(int32_t state, uint64_t& cost) {
@@ -178,7 +198,7 @@ UrlAutomaton::Outcome UrlAutomaton::MatchesWhole(const std::wstring& url, uint64
   for (wchar_t character : url) {
     if (state == dead_) break;
     uint32_t unitClass = ClassOf(static_cast<uint32_t>(character));
-    int32_t next = transitions_[static_cast<size_t>(state) * classCount_ + unitClass];
+    int32_t next = Transition(state, unitClass);
     if (next < 0) next = Step(state, unitClass, cost);
     if (++cost > budget) {
       budget = 0;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,11 +28,17 @@ class UrlAutomaton {
   Outcome MatchesWhole(const std::wstring& url, uint64_t& budget);
 
   bool Empty() const { return program_.Starts().empty(); }
+  // Drops the states built so far, as if none had been met yet.
+  void ForgetStates() { ResetStates(); }
   // Bytes of states kept now, and the most it keeps.
   size_t StateBytes() const { return stateBytes_; }
   static constexpr size_t STATE_BYTES_LIMIT = size_t(8) << 20;
   static constexpr uint64_t BUILD_STEPS_PER_INSTRUCTION = 8;
   static constexpr uint64_t BUILD_STEPS_PER_STATE = 256;
+  // Up to this many classes, each state has a row of transitions for all of
+  // them; past it (sets of very many ranges) only the transitions met are
+  // kept, so that a state costs no more than what was read from it.
+  static constexpr uint32_t MOST_CLASSES_IN_A_ROW = 256;
 
  private:
   // The instructions a state waits at (before following forks and
@@ -66,6 +73,9 @@ class UrlAutomaton {
   // accepting one was reached and adds the instructions visited to `cost`.
   bool Close(const std::vector<uint32_t>& waiting, const Context& context, uint64_t& cost);
   int32_t Step(int32_t from, uint32_t unitClass, uint64_t& cost);
+  int32_t Transition(int32_t from, uint32_t unitClass) const;
+  void SetTransition(int32_t from, uint32_t unitClass, int32_t to);
+  bool DenseRows() const { return classCount_ <= MOST_CLASSES_IN_A_ROW; }
   bool AcceptsAtEnd(int32_t state, uint64_t& cost);
 
   UrlProgram program_;
@@ -77,13 +87,17 @@ class UrlAutomaton {
 
   std::vector<State> states_;
   std::vector<int32_t> transitions_;  // state * classCount_ + class; -1 until built
+  std::unordered_map<uint64_t, int32_t> sparseTransitions_;  // the same key, past MOST_CLASSES_IN_A_ROW
   std::unordered_set<int32_t, StateHash, StateEqual> stateIndex_;
   size_t stateBytes_ = 0;
   int32_t start_ = -1;
   int32_t dead_ = -1;
 
-  std::vector<uint32_t> visitedMark_;
-  uint32_t visitStamp_ = 0;
+  // One bit per instruction, cleared after each walk through the
+  // instructions it visited: a large program costs no memory to touch per
+  // walk, and little to set up.
+  std::vector<uint64_t> visitedBits_;
+  std::vector<uint32_t> visited_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> consumers_;
 };

@@ -37,6 +37,10 @@ ExpressionFault UrlProgram::Append(const std::wstring& expression, size_t room) 
   SyntaxTree tree;
   ExpressionFault fault = ParseExpression(expression, room, tree);
   if (fault != ExpressionFault::None) return fault;
+  return AppendParsed(tree, room);
+}
+
+ExpressionFault UrlProgram::AppendParsed(const SyntaxTree& tree, size_t room) {
   // One more for the accepting instruction; sets the program already has
   // are counted again, so this is the most it can add.
   const Node& root = tree.nodes[tree.root];

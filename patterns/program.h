@@ -7,6 +7,8 @@
 
 #include "patterns/code_unit_set.h"
 
+struct SyntaxTree;
+
 // URL expressions compiled into the instructions of an automaton that reads a
 // URL once, left to right, whatever the expression: no backtracking, so no
 // expression can take exponential time or deep recursion to match.
@@ -65,6 +67,8 @@ class UrlProgram {
   // added. `room` is the most it may add to Cost(); compiling takes time in
   // proportion to that room at most, whatever the expression.
   ExpressionFault Append(const std::wstring& expression, size_t room);
+  // The same for an expression already parsed with ParseExpression.
+  ExpressionFault AppendParsed(const SyntaxTree& tree, size_t room);
 
   // What the program costs to keep and to match: its instructions and the
   // ranges of its sets.

@@ -7,7 +7,7 @@
 // For each case one line: the verdict (usable, invalid, back-reference,
 // repeat-too-large, nested-too-deep, too-large), "stacked" when quantifiers
 // follow each other, then a character per URL: 1 matches, 0 does not, B over
-// budget, X when the two matchers disagree.
+// budget, X when the matchers disagree.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "patterns/automaton.h"
 #include "patterns/look_around_matcher.h"
 #include "patterns/parser.h"
+#include "patterns/pattern_set.h"
 #include "patterns/program.h"
 
 namespace {
@@ -54,21 +55,32 @@ char MatchOf(MatchOutcome outcome) {
   return '?';
 }
 
-// Every URL through the matcher that follows all instructions, and, where
-// the program has no look-arounds, through the caching automaton as well.
-std::string Matches(const UrlProgram& program, const std::vector<std::wstring>& urls) {
+// The verdict of one matcher beside the verdict so far: X when both decided
+// and differ.
+char Agreed(char verdict, char other) {
+  return other != verdict && verdict != 'B' && other != 'B' ? 'X' : verdict;
+}
+
+// Every URL through the matcher that follows all instructions; where the
+// program has no look-arounds, through the caching automaton as well; and
+// through a list of this one expression, as the host decides (its literal
+// index picks which expressions a URL can match).
+std::string Matches(const std::wstring& expression, const UrlProgram& program, const std::vector<std::wstring>& urls) {
   LookAroundMatcher matcher{UrlProgram(program)};
   std::unique_ptr<UrlAutomaton> automaton;
   if (!program.UsesLookArounds()) automaton = std::make_unique<UrlAutomaton>(UrlProgram(program));
+  UrlPatternSet list;
+  list.Add(expression, ROOM);
   std::string matches;
   for (const std::wstring& url : urls) {
     uint64_t budget = BUDGET;
     char verdict = MatchOf(matcher.MatchesWhole(url, budget));
     if (automaton) {
       uint64_t automatonBudget = BUDGET;
-      char other = MatchOf(automaton->MatchesWhole(url, automatonBudget));
-      if (other != verdict && verdict != 'B' && other != 'B') verdict = 'X';
+      verdict = Agreed(verdict, MatchOf(automaton->MatchesWhole(url, automatonBudget)));
     }
+    uint64_t listBudget = BUDGET;
+    verdict = Agreed(verdict, MatchOf(list.MatchesWhole(url, listBudget)));
     matches += verdict;
   }
   return matches;
@@ -82,7 +94,7 @@ void Judge(const std::wstring& expression, const std::vector<std::wstring>& urls
   std::string line = VerdictOf(fault);
   if (tree.stacksQuantifiers) line += " stacked";
   line += ' ';
-  if (fault == ExpressionFault::None) line += Matches(program, urls);
+  if (fault == ExpressionFault::None) line += Matches(expression, program, urls);
   std::cout << line << '\n';
 }
 

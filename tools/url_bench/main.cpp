@@ -1,6 +1,7 @@
-// Times the URL rules' decisions: every pattern of a hostile corpus beside an
-// ordinary one, on a short URL and on one of 2 MB; and a list of ordinary
-// patterns on ordinary URLs, beside the library matcher that decided before.
+// Times the URL rules' decisions: site lists of 40, 2,000 and 30,000
+// patterns on ordinary and 64 KiB URLs beside RE2::Set on the same work;
+// every pattern of a hostile corpus beside an ordinary one, on a short URL
+// and on one of 2 MB; lists of huge character classes; the largest OPTIONS.
 // Prints figures; asserts nothing.
 //   vantolo-url-bench CORPUS.json
 #include <json/json.h>
@@ -18,6 +19,12 @@
 #include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "tests/library_matcher.h"
+#include "tools/url_bench/re2_reference.h"
+#include "tools/url_bench/site_lists.h"
+#if __has_include("patterns/pattern_set.h")
+#include "patterns/pattern_set.h"
+#define VANTOLO_HAVE_PATTERN_SET 1
+#endif
 
 namespace {
 
@@ -25,6 +32,34 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Resident memory of this process, in MB.
+double ResidentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096.0 / (1024 * 1024);
+}
+
+std::string Utf8OfUnit(uint32_t unit) {
+  std::string out;
+  if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | (unit >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (unit >> 12));
+    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (unit & 0x3F));
+  return out;
+}
+
+std::string Ascii(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+Json::Value JsonList(const std::vector<std::string>& patterns) {
+  Json::Value list(Json::arrayValue);
+  for (const std::string& pattern : patterns) list.append(pattern);
+  return list;
 }
 
 std::string PatternOf(const Json::Value& entry) {
@@ -202,6 +237,178 @@ void LargestList() {
               returns ? "returns" : "stays");
 }
 
+struct Decisions {
+  Figures host, reference;
+  int wrong = 0, refused = 0, count = 0;
+};
+
+// Decides `urls` with the host's rules and with RE2, timing each, and counts
+// where they disagree.
+void Decide(UrlRules& rules, const Re2Reference& re2, const std::vector<std::string>& urls, Decisions& into) {
+  for (const std::string& url : urls) {
+    std::wstring wide = WidenUtf8(url);
+    Clock::time_point start = Clock::now();
+    bool inList = !rules.ShouldReturnToChrome(wide);
+    into.host.Add(MillisecondsSince(start));
+    start = Clock::now();
+    int reference = re2.Matches(url);
+    into.reference.Add(MillisecondsSince(start));
+    if (reference < 0) ++into.refused;
+    if (reference >= 0 && inList != (reference == 1)) ++into.wrong;
+    ++into.count;
+  }
+}
+
+std::vector<std::string> SiteUrls(int patterns, int count, size_t length, int offset) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < count; ++i) {
+    int index = (offset + i * 7919) % patterns;
+    urls.push_back(RealisticUrl(index, i % 2 == 0, length));
+  }
+  return urls;
+}
+
+void PrintDecisions(const char* what, Decisions& d) {
+  std::printf("  %-34s host median %8.4f worst %8.3f ms | RE2 median %8.4f worst %8.3f ms | %d URLs, %d disagree%s\n",
+              what, d.host.Median(), d.host.Worst(), d.reference.Median(), d.reference.Worst(), d.count, d.wrong,
+              d.refused ? (", RE2 refused " + std::to_string(d.refused)).c_str() : "");
+}
+
+// One site list in the auto list: compile, the first decision, later
+// decisions on URLs of 100 characters and of 64 KiB, beside RE2::Set.
+void SiteListRow(int count) {
+  std::vector<std::string> patterns = RealisticPatterns(count);
+  double before = ResidentMegabytes();
+  Clock::time_point start = Clock::now();
+  UrlRules rules = RulesWith(JsonList(patterns), Json::Value(Json::arrayValue));
+  double compile = MillisecondsSince(start);
+  double memory = ResidentMegabytes() - before;
+  std::vector<std::string> expressions;
+  for (const std::string& pattern : patterns) expressions.push_back(Ascii(PatternExpression(WidenUtf8(pattern))));
+  before = ResidentMegabytes();
+  start = Clock::now();
+  Re2Reference re2(expressions);
+  double re2Compile = MillisecondsSince(start);
+  double re2Memory = ResidentMegabytes() - before;
+  std::printf("site list: %zu patterns in the auto list (%zu not used)\n", patterns.size(), rules.Unused().Count());
+  std::printf("  compile                            host %8.1f ms %6.1f MB | RE2 %8.1f ms %6.1f MB %s\n", compile,
+              memory, re2Compile, re2Memory, re2.Error().c_str());
+  Decisions first, later, again, firstLong, laterLong;
+  Decide(rules, re2, SiteUrls(count, 1, 100, 1), first);
+  Decide(rules, re2, SiteUrls(count, 400, 100, 2), later);
+  Decide(rules, re2, SiteUrls(count, 400, 100, 2), again);
+  Decide(rules, re2, SiteUrls(count, 1, 65536, 3), firstLong);
+  Decide(rules, re2, SiteUrls(count, 40, 65536, 4), laterLong);
+  before = ResidentMegabytes();
+  PrintDecisions("first decision, 100 chars", first);
+  PrintDecisions("later, new sites, 100 chars", later);
+  PrintDecisions("the same URLs again", again);
+  PrintDecisions("first 64 KiB decision", firstLong);
+  PrintDecisions("later, new sites, 64 KiB", laterLong);
+  std::printf("  memory after the decisions         %+6.1f MB since compiling (process %.0f MB)\n",
+              ResidentMegabytes() - before + memory, ResidentMegabytes());
+}
+
+// The exclusion list must hold from the first navigation on.
+void ExclusionListRow() {
+  std::vector<std::string> exclusions = RealisticPatterns(2000);
+  Json::Value autoList(Json::arrayValue);
+  autoList.append("*");
+  UrlRules rules = RulesWith(autoList, JsonList(exclusions));
+  std::string url = RealisticUrl(417, true, 100);
+  Clock::time_point start = Clock::now();
+  bool first = rules.ShouldReturnToChrome(WidenUtf8(url));
+  double firstMs = MillisecondsSince(start);
+  std::string longUrl = RealisticUrl(418, true, 880);
+  start = Clock::now();
+  bool longOne = rules.ShouldReturnToChrome(WidenUtf8(longUrl));
+  std::printf("exclusion list of %zu patterns: first navigation to an excluded host %s (%.3f ms); 880 chars %s (%.3f ms)\n",
+              exclusions.size(), first ? "returns" : "STAYS", firstMs, longOne ? "returns" : "STAYS",
+              MillisecondsSince(start));
+}
+
+// A 64 MiB OPTIONS of 1,000 classes of many ranges each (half in each list); and two of them in
+// a list beside "r/.*a.{20}" on a URL of 100,000 characters.
+std::string LargeClass(int seed, size_t bytes) {
+  std::string pattern = "r/[";
+  // Each its own set: the same one twice would be kept once.
+  for (uint32_t unit = 0x400 + seed; pattern.size() + 4 < bytes && unit < 0xD800; unit += 2) {
+    pattern += Utf8OfUnit(unit);
+  }
+  return pattern + "]";
+}
+
+void LargeClasses() {
+  std::vector<std::string> patterns;
+  for (int i = 0; i < 500; ++i) patterns.push_back(LargeClass(2 * i, 65000));
+  double before = ResidentMegabytes();
+  Clock::time_point start = Clock::now();
+  UrlRules rules = RulesWith(JsonList(patterns), JsonList(patterns));
+  double compile = MillisecondsSince(start);
+  double memory = ResidentMegabytes() - before;
+  std::wstring url = L"http://intranet.example/" + std::wstring(1000, L'\x404');
+  start = Clock::now();
+  bool returns = rules.ShouldReturnToChrome(url);
+  std::printf("500 classes of about 25,000 ranges in each list (%.0f MiB): compiled in %.0f ms, %+.0f MB (%zu not used); "
+              "decision %.2f ms (%s)\n",
+              2 * 65000.0 * 500 / (1 << 20), compile, memory, rules.Unused().Count(), MillisecondsSince(start),
+              returns ? "returns" : "stays");
+  for (const char* hostile : {"r/.*a.{20}", "r/(?:[\u0400-\u04ff]|a)*a.{20}"}) {
+    std::vector<std::string> list = {LargeClass(0, 65000), LargeClass(2, 65000), hostile};
+    UrlRules mixed = RulesWith(JsonList(list), JsonList(list));
+    std::wstring longUrl = L"http://intranet.example/";
+    std::mt19937 random(5);
+    while (longUrl.size() < 100000) longUrl += random() % 2 ? L'a' : L'\x401';
+    start = Clock::now();
+    returns = mixed.ShouldReturnToChrome(longUrl);
+    std::printf("  two such classes and %s, 100,000-char URL: %.2f ms (%s)\n", hostile, MillisecondsSince(start),
+                returns ? "returns" : "stays");
+  }
+}
+
+#ifdef VANTOLO_HAVE_PATTERN_SET
+// Steps against time: the budget is set from the slowest nanoseconds per
+// step met over ordinary and hostile lists.
+void Calibration(const Json::Value& corpus) {
+  std::vector<std::vector<std::string>> lists = {RealisticPatterns(30000), RealisticPatterns(2000)};
+  for (const Json::Value& entry : corpus) {
+    if (entry.isString() && entry.asString().find(' ') != std::string::npos) continue;
+    lists.push_back({PatternOf(entry)});
+  }
+  lists.push_back({"r/(a|b)*a(a|b){20}", "r/y|(?:x{600}){100}"});
+  std::wstring hostileUrl = L"http://intranet.example/";
+  std::mt19937 random(3);
+  while (hostileUrl.size() < 65536) hostileUrl += L"ab/="[random() % 64 == 0 ? 2 + random() % 2 : random() % 2];
+  double worst = 0, total = 0;
+  uint64_t steps = 0;
+  std::string worstList;
+  for (const std::vector<std::string>& list : lists) {
+    for (const std::wstring& url : {WidenUtf8(RealisticUrl(5, true, 100)), WidenUtf8(RealisticUrl(6, false, 65536)), hostileUrl}) {
+      // The fastest of three fresh runs: the others met a busy machine.
+      double ns = 1e300;
+      uint64_t spent = 0;
+      for (int run = 0; run < 3; ++run) {
+        UrlPatternSet set;
+        for (const std::string& pattern : list) set.Add(PatternExpression(WidenUtf8(pattern)), 65536);
+        set.Seal();
+        uint64_t budget = uint64_t(1) << 40;
+        Clock::time_point start = Clock::now();
+        set.MatchesWhole(url, budget);
+        ns = std::min(ns, MillisecondsSince(start) * 1e6);
+        spent = (uint64_t(1) << 40) - budget;
+      }
+      if (spent < 100000) continue;  // too short to time
+      steps += spent;
+      total += ns;
+      if (ns / spent > worst) worst = ns / spent, worstList = list[0];
+    }
+  }
+  std::printf("calibration: %.2f ns per step on average, %.2f at worst (%s); budget %llu steps = %.1f ms at worst\n",
+              total / steps, worst, Shown(worstList).c_str(), static_cast<unsigned long long>(LIST_CHECK_BUDGET),
+              LIST_CHECK_BUDGET * worst / 1e6);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,7 +424,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantolo-url-bench: %s is not a JSON array\n", argv[1]);
     return 2;
   }
+#ifdef VANTOLO_HAVE_PATTERN_SET
+  Calibration(corpus);
+#endif
+  if (!Re2Reference::Available()) std::printf("RE2 was not found at build time: no reference figures\n");
+  for (int count : {40, 2000, 30000}) SiteListRow(count);
+  ExclusionListRow();
   HostileCorpus(corpus);
+  LargeClasses();
   OrdinaryPatterns();
   SiteList();
   LargestList();
