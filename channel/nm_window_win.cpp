@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "atl/system_error_text_win.h"
+#include "channel/bytes_in_flight.h"
 #include "channel/failure_reports.h"
 #include "channel/frame.h"
 #include "channel/native_messaging_helper.h"
@@ -17,8 +18,10 @@ LRESULT CALLBACK NMWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   auto* receiver = reinterpret_cast<CNativeMessagingHelper*>(wParam);
   switch (message) {
     case WM_NM_RECEIVED: {
-      std::unique_ptr<std::string> body(reinterpret_cast<std::string*>(lParam));
-      if (receiver != nullptr && body) receiver->ProcessText(std::move(*body));
+      // Its bytes count as waiting until the handling ends: the reader reads
+      // on only while the count stays within its bound.
+      std::unique_ptr<ReceivedBody> received(reinterpret_cast<ReceivedBody*>(lParam));
+      if (receiver != nullptr && received) receiver->ProcessText(std::move(received->text));
       return 0;
     }
     case WM_NM_CLOSED:

@@ -28,19 +28,34 @@ bool StopRequested(const ReaderState& state, DWORD waitMs) {
 
 enum class ReadOutcome { Continue, Stop };
 
+// Waits while more than the bound of received bodies waits for the window
+// thread. False when a stop is asked for meanwhile.
+bool WaitForRoom(ReaderState& state) {
+  // Short enough not to keep frames waiting once the window thread catches up.
+  constexpr DWORD ROOM_WAIT_MS = 10;
+  while (!state.inFlight->MayReadMore()) {
+    if (state.stopping.load() || StopRequested(state, ROOM_WAIT_MS)) return false;
+  }
+  return true;
+}
+
 // Reads one whole frame and hands it on. The blocking loop looks at the stop
 // event between the length and the body, leaving the body unread.
 ReadOutcome ReadAndPostFrame(ReaderState& state, IByteSource& source, bool stopAfterLength) {
+  if (!WaitForRoom(state)) return ReadOutcome::Stop;
   FrameHeader header = ReadFrameLength(source);
   if (header.status == FrameStatus::Ended) return ReadOutcome::Stop;
   if (stopAfterLength && state.stopping.load()) return ReadOutcome::Stop;
   std::unique_ptr<std::string> body;
   switch (ReadFrameBody(source, header.length, MAX_INCOMING_FRAME, body)) {
-    case FrameStatus::Body:
+    case FrameStatus::Body: {
+      auto received = std::make_unique<ReceivedBody>(std::move(*body), state.inFlight);
+      body.reset();
       // The window thread owns the body once it has been posted.
-      if (!Deliver(state, WM_NM_RECEIVED, reinterpret_cast<LPARAM>(body.get()))) return ReadOutcome::Stop;
-      body.release();
+      if (!Deliver(state, WM_NM_RECEIVED, reinterpret_cast<LPARAM>(received.get()))) return ReadOutcome::Stop;
+      received.release();
       return ReadOutcome::Continue;
+    }
     case FrameStatus::Oversized:
       return Deliver(state, WM_NM_TOO_LONG, static_cast<LPARAM>(header.length)) ? ReadOutcome::Continue
                                                                                  : ReadOutcome::Stop;

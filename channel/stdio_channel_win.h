@@ -8,6 +8,7 @@
 #include <string>
 
 #include "atl/handle.h"
+#include "channel/bytes_in_flight.h"
 #include "channel/frame_output.h"
 #include "channel/native_messaging_helper.h"
 #include "channel/nm_window_win.h"
@@ -31,6 +32,8 @@ struct ReaderState {
   // Hands one event to the window thread.
   std::function<PostResult(UINT message, WPARAM wParam, LPARAM lParam)> post;
   WPARAM receiver = 0;  // passed along with each post, never dereferenced here
+  // Bodies posted and not yet handled; past its bound the reader waits.
+  std::shared_ptr<BytesInFlight> inFlight = std::make_shared<BytesInFlight>();
 };
 
 // Hands `message` to the window thread. A post that is refused (the window's

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "channel/bytes_in_flight.h"
 #include "channel/frame.h"
 #include "channel/stdio_channel_win.h"
 
@@ -31,8 +32,8 @@ class ReadLoopTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(mutex_);
       Posted p{message, "", lParam};
       if (message == WM_NM_RECEIVED) {
-        std::unique_ptr<std::string> body(reinterpret_cast<std::string*>(lParam));
-        p.body = *body;
+        std::unique_ptr<ReceivedBody> received(reinterpret_cast<ReceivedBody*>(lParam));
+        p.body = received->text;
       }
       posted_.push_back(p);
       return PostResult::Posted;
@@ -212,6 +213,49 @@ TEST_F(ReadLoopTest, TheReaderGivesUpWhenTheWindowIsGoneOrAStopIsAsked) {
   ::Sleep(50);
   RequestStop(state_);
   refused.join();  // would hang if the stop were not seen
+}
+
+// Bodies that the window thread has not finished with count against a bound:
+// past it the reader reads nothing more, and the pipe holds the rest until
+// a body is done with.
+TEST_F(ReadLoopTest, TheReaderWaitsWhileMoreThanItsBoundOfBodiesIsUnhandled) {
+  const std::string body(60, 'b');
+  state_.inFlight = std::make_shared<BytesInFlight>(100);
+  std::vector<std::unique_ptr<ReceivedBody>> held;  // taken, not yet handled
+  state_.post = [&](UINT message, WPARAM, LPARAM lParam) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (message == WM_NM_RECEIVED) held.emplace_back(reinterpret_cast<ReceivedBody*>(lParam));
+    posted_.push_back(Posted{message, "", lParam});
+    return PostResult::Posted;
+  };
+  const std::string frame = EncodeFrame(body);
+  Write(frame + frame + frame + frame);
+  std::thread reader([this] { BlockingReadLoop(state_); });
+  ASSERT_TRUE(WaitForPosts(2, 5000));
+  ::Sleep(100);
+  DWORD available = 0;
+  ASSERT_TRUE(::PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(Snapshot().size(), 2u) << "60 bytes waiting is within the bound, 120 is past it";
+  EXPECT_EQ(available, 2 * frame.size());
+  EXPECT_EQ(state_.inFlight->Waiting(), 120u);
+
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.erase(held.begin());  // the window thread is done with the first
+  }
+  ASSERT_TRUE(WaitForPosts(3, 5000));
+  ::Sleep(100);
+  EXPECT_EQ(Snapshot().size(), 3u);
+  ASSERT_TRUE(::PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(available, frame.size());
+
+  RequestStop(state_);  // ends its wait for room
+  reader.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.clear();
+  }
+  EXPECT_EQ(state_.inFlight->Waiting(), 0u);
 }
 
 }  // namespace
