@@ -281,6 +281,39 @@ LargeFrameFigures MeasureLargeFrame(const Target& target, const std::string& bod
   return figures;
 }
 
+// ---- large frames back to back (the host alone) ----
+
+// Several large OPTIONS sent without waiting, then a PING: the host reads
+// ahead only while its bound of unhandled bodies allows, so its peak stays
+// about that bound plus what handling one frame takes, however many are sent.
+constexpr int FRAMES_IN_FLIGHT = 8;
+
+struct FramesInFlightFigures {
+  double seconds = 0;    // from the first frame until the PONG
+  long long peak = 0;    // VmHWM at the end
+};
+
+FramesInFlightFigures MeasureFramesInFlight(const Target& target, const std::string& body) {
+  auto process = StartReady(target);
+  pid_t pid = process->Pid();
+  if (!IsWindowsProcessOf(pid, ExeOf(target.command)))
+    throw std::runtime_error(target.label + ": PID " + std::to_string(pid) + " is not the program itself");
+  auto begin = Clock::now();
+  for (int f = 0; f < FRAMES_IN_FLIGHT; ++f) {
+    if (!process->Send(body)) throw std::runtime_error(target.label + ": input closed");
+  }
+  if (!process->Send(PingBody(1))) throw std::runtime_error(target.label + ": input closed");
+  std::string reply = ReadFrameOrThrow(*process, target, LARGE_FRAME_TIMEOUT, "the PONG after the large frames");
+  FramesInFlightFigures figures;
+  figures.seconds = Seconds(Clock::now() - begin);
+  CheckReply(target, reply, 1);
+  std::optional<ProcessMemory> end = ReadProcessMemory(pid);
+  if (!end) throw std::runtime_error(target.label + ": cannot read /proc/" + std::to_string(pid) + "/status");
+  figures.peak = end->peakRss;
+  CloseAndWait(*process, target);
+  return figures;
+}
+
 // ---- tabs (the host alone, with the real control) ----
 
 constexpr int DOCKED_TABS = 10;
@@ -521,6 +554,11 @@ int main(int argc, char** argv) {
     std::vector<LargeFrameFigures> frames;
     for (const Target& t : targets) frames.push_back(MeasureLargeFrame(t, body, options.frameRuns));
 
+    std::printf("large frames in flight: %d of them sent back to back to %s, then a PING\n", FRAMES_IN_FLIGHT,
+                targets[0].label.c_str());
+    std::fflush(stdout);
+    const FramesInFlightFigures inFlight = MeasureFramesInFlight(targets[0], body);
+
     TabFigures tabs;
     if (options.tabs > 0 && !options.fakeChrome.empty()) {
       std::printf("tabs: %d created, %d docked, then %.0f s idle\n", options.tabs, DOCKED_TABS, IDLE_SECONDS);
@@ -560,6 +598,11 @@ int main(int argc, char** argv) {
     rows.push_back(peak);
     rows.push_back(growth);
     PrintTable(rows, targets);
+    std::printf("\n%d frames of %d MiB back to back (%s alone):\n", FRAMES_IN_FLIGHT, options.frameMiB,
+                targets[0].label.c_str());
+    std::printf("  %-44s %8.0f ms\n", "first frame sent to PONG", inFlight.seconds * 1000);
+    std::printf("  %-44s %8.1f MiB   (%d MiB sent)\n", "peak resident (VmHWM)", inFlight.peak / MiB,
+                FRAMES_IN_FLIGHT * options.frameMiB);
     if (options.tabs > 0 && !options.fakeChrome.empty()) PrintTabFigures(tabs);
 
     std::printf(
