@@ -40,6 +40,7 @@ void Add(CodeUnitSet& members, const CodeUnitSet& set) { members.insert(members.
 bool ReadCharacterClass(ExpressionReader& reader, bool namedGroups, CodeUnitSet& set) {
   bool negated = reader.TakeIf('^');
   CodeUnitSet members;
+  CodeUnitSet low, high;  // kept across members: no allocation for each character
   for (;;) {
     if (reader.AtEnd()) {
       reader.Fail(ExpressionFault::Invalid);
@@ -50,7 +51,6 @@ bool ReadCharacterClass(ExpressionReader& reader, bool namedGroups, CodeUnitSet&
       reader.Fail(ExpressionFault::Invalid);
       return false;
     }
-    CodeUnitSet low;
     if (!ReadClassAtom(reader, namedGroups, low)) return false;
     bool range = reader.HasAhead(2) && reader.Peek() == '-' && reader.Peek(1) != ']';
     if (!range) {
@@ -58,7 +58,6 @@ bool ReadCharacterClass(ExpressionReader& reader, bool namedGroups, CodeUnitSet&
       continue;
     }
     reader.Skip();
-    CodeUnitSet high;
     if (!ReadClassAtom(reader, namedGroups, high)) return false;
     if (!IsSingleUnit(low) || !IsSingleUnit(high)) {
       // A class escape at either end: no range, both sides and the dash.

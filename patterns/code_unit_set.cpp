@@ -16,17 +16,33 @@ bool SetContains(const CodeUnitSet& set, uint32_t unit) {
   return after != set.begin() && unit <= std::prev(after)->last;
 }
 
+namespace {
+
+// Sets read from a pattern are mostly in order already: checked in one pass
+// before sorting, since large classes are sorted and merged more than once.
+bool IsNormalised(const CodeUnitSet& set) {
+  for (size_t i = 1; i < set.size(); ++i) {
+    if (set[i - 1].last == LAST_UNIT || set[i].first <= set[i - 1].last + 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CodeUnitSet Normalised(CodeUnitSet set) {
-  std::sort(set.begin(), set.end(), [](const CodeUnitRange& a, const CodeUnitRange& b) { return a.first < b.first; });
-  CodeUnitSet merged;
-  for (const CodeUnitRange& range : set) {
-    if (!merged.empty() && (merged.back().last == LAST_UNIT || range.first <= merged.back().last + 1)) {
-      merged.back().last = std::max(merged.back().last, range.last);
+  if (IsNormalised(set)) return set;
+  auto byFirst = [](const CodeUnitRange& a, const CodeUnitRange& b) { return a.first < b.first; };
+  if (!std::is_sorted(set.begin(), set.end(), byFirst)) std::sort(set.begin(), set.end(), byFirst);
+  size_t kept = 0;
+  for (size_t i = 0; i < set.size(); ++i) {
+    if (kept > 0 && (set[kept - 1].last == LAST_UNIT || set[i].first <= set[kept - 1].last + 1)) {
+      set[kept - 1].last = std::max(set[kept - 1].last, set[i].last);
     } else {
-      merged.push_back(range);
+      set[kept++] = set[i];
     }
   }
-  return merged;
+  set.resize(kept);
+  return set;
 }
 
 CodeUnitSet Complement(const CodeUnitSet& set) {
