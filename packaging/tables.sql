@@ -50,6 +50,13 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveExist
 -- registers itself.
 INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RemoveHelperState', 1090, 'HelperForRemoval', '--uninstall')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RemoveHelperState', 'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE', 3490)
+-- RestoreHelperState: its rollback (1346 = 1090 + rollback 256), for an
+-- uninstall that fails later: the package's exe started with no channel
+-- installs and registers itself again, so the product that stays installed
+-- has a working host (of the package's version: a newer one that "UPGRADE"
+-- had added is gone with the removal).
+INSERT INTO `CustomAction` (`Action`, `Type`, `Source`) VALUES ('RestoreHelperState', 1346, 'HelperForRemoval')
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RestoreHelperState', 'REMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE', 3480)
 -- RegisterHelper: the host registers itself, after InstallFiles 4000, when
 -- its component is being installed (not when a newer exe is there).
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RegisterHelper', '$Helper = 3', 4020)

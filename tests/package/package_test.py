@@ -34,6 +34,8 @@ TREES = {"x64": "win64", "x86": "win32"}
 # What the extension sends as a newer build, and what an older package holds.
 UPGRADE_VERSION = "7.8.0.0"
 OLDER_VERSION = "7.7.1.0"
+# Makes the injected action of a failing package fail.
+FAILING_PROGRAM = r"FAILINGPROGRAM=C:\windows\system32\cmd.exe"
 
 
 class Failure(Exception):
@@ -331,6 +333,7 @@ class Layer:
                 self.case("x64_NewerPackageReplacesOlder", lambda: self.newer_over_older(prefix))
                 self.case("x64_PerMachineInstallationIsRefused", lambda: self.per_machine_refused(prefix))
                 self.case("x64_FailedInstallationLeavesNothing", lambda: self.failed_installation(prefix))
+                self.case("x64_FailedUninstallLeavesTheHostRegistered", lambda: self.failed_uninstall(prefix))
         finally:
             prefix.close()
             self.figures.append(f"{width}: all of its cases {time.monotonic() - started:.1f} s")
@@ -379,6 +382,8 @@ class Layer:
             entry = next((e for e in entries.split("\n\n") if re.search(r"DisplayName\s+REG_SZ\s+Vantolo Helper", e)), "")
             check(re.search(r"NoModify\s+REG_DWORD\s+0x1\b", entry) and re.search(r"HelpLink\s+REG_SZ\s+https://", entry),
                   f"Add/Remove Programs shows: {entry}")
+            products = prefix.reg_keys(r"HKCU\Software\Microsoft\Installer\Products", "/s")
+            check(re.search(r"ProductIcon\s+REG_SZ\s+\S.*\\helper\.ico\n", products), f"no product icon: {products}")
 
         if not self.case(f"{width}_QuietInstallRegistersTheInstalledExe", install):
             return
@@ -442,9 +447,10 @@ class Layer:
         GUID's groups reversed), in the GUID's own form."""
         listing = prefix.reg_keys(r"HKCU\Software\Microsoft\Installer\Products", "/s")
         codes = []
-        for packed, name in re.findall(r"Products\\([0-9A-F]{32})\s+ProductName\s+REG_SZ\s+(.*)", listing):
-            if name.strip() == "Vantolo Helper":
-                codes.append(unpack_guid(packed))
+        for section in listing.split("\n\n"):
+            packed = re.search(r"Products\\([0-9A-F]{32})\n", section)
+            if packed and re.search(r"\n\s+ProductName\s+REG_SZ\s+Vantolo Helper\s*(\n|$)", section):
+                codes.append(unpack_guid(packed.group(1)))
         return codes
 
     def per_machine_refused(self, prefix):
@@ -453,21 +459,36 @@ class Layer:
         check(code != 0, "a per-machine installation went through")
         self.check_nothing_left(prefix)
 
-    def failed_installation(self, prefix):
-        # The package with one more deferred action after the registration
-        # (1074: a program named by a property, deferred), which fails:
-        # everything done before it is rolled back.
+    def failing_package(self, condition):
+        """The x64 package with one more deferred action near the end (1074: a
+        program named by a property), which fails when `condition` holds and
+        FAILINGPROGRAM names cmd.exe: what it did before is rolled back."""
         failing = WORK / "failing.msi"
         shutil.copyfile(self.msi(TOP / "build/package", "x64"), failing)
         code, output = run(["msibuild", str(failing), "-q",
                             "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
-                            "VALUES ('FailAfterRegistration', 1074, 'FAILINGPROGRAM', '/c exit 3')",
-                            "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
-                            "VALUES ('FailAfterRegistration', 6590)"])
+                            "VALUES ('FailLate', 1074, 'FAILINGPROGRAM', '/c exit 3')",
+                            "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
+                            f"VALUES ('FailLate', '{condition}', 6590)"])
         check(code == 0, f"msibuild: {output}")
-        code, output, _ = prefix.msiexec("/i", failing, r"FAILINGPROGRAM=C:\windows\system32\cmd.exe", "/qn")
+        return failing
+
+    def failed_installation(self, prefix):
+        failing = self.failing_package("FAILINGPROGRAM")
+        code, output, _ = prefix.msiexec("/i", failing, FAILING_PROGRAM, "/qn")
         check(code != 0, "the installation with a failing action succeeded")
         self.check_nothing_left(prefix)
+
+    def failed_uninstall(self, prefix):
+        # The host's removal is rolled back by registering the package's exe
+        # again. (Wine's rollback then drops the product's own registration,
+        # which Windows Installer keeps: not checked here.)
+        failing = self.failing_package('REMOVE="ALL" AND FAILINGPROGRAM')
+        self.install(prefix, failing, "(package whose uninstall fails)")
+        code, output, _ = prefix.msiexec("/x", failing, FAILING_PROGRAM, "/qn")
+        check(code != 0, "the uninstall with a failing action succeeded")
+        exe = (TOP / "build/package/x64/vantolohelper.exe").read_bytes()
+        self.check_installed(prefix, self.version, exe)
 
     def newer_over_older(self, prefix):
         shipped = (self.signed / "x64/vantolohelper.exe").read_bytes()
