@@ -245,7 +245,7 @@ class Layer:
             major, minor, build, revision = (int(p) for p in self.version.split("."))
             check(properties.get("ProductVersion") == f"{major}.{minor}.{build * 100 + revision}",
                   f"ProductVersion {properties.get('ProductVersion')}")
-            directories = {row[2] for row in msi_table(msi, "Directory") if len(row) >= 3}
+            directories = {row[2].split("|")[-1] for row in msi_table(msi, "Directory") if len(row) >= 3}
             check(self.version in directories, f"no version folder {self.version} in {directories}")
             icons = {row["Name"] for row in ice_rules.load(msi)["Icon"].rows}
             check(properties.get("ARPPRODUCTICON") in icons and properties.get("ARPNOMODIFY") == "1" and
@@ -510,11 +510,13 @@ class Layer:
         code, output, _ = prefix.msiexec("/i", older, "/qn")
         check(code != 0, "the older package installed over the newer")
         self.check_installed(prefix, self.version, shipped)
-        # A rebuild of the same version (a new ProductCode) replaces the
-        # installed package instead of being taken for it.
+        # A rebuild of the same version (a new ProductCode; unsigned, so its
+        # exe differs from the installed signed one) replaces the installed
+        # package instead of being taken for it.
         rebuilt_out = WORK / "rebuilt-package"
         package(rebuilt_out, VANTOLO_PACKAGE_WIDTHS="x64")
         rebuilt = self.msi(rebuilt_out, "x64")
+        check(product_code(rebuilt) != product_code(newer), "a rebuild kept the ProductCode")
         self.install(prefix, rebuilt, "(rebuilt package of the same version)")
         self.check_installed(prefix, self.version, (rebuilt_out / "x64/vantolohelper.exe").read_bytes())
         check(self.installed_product_codes(prefix) == [product_code(rebuilt)],
