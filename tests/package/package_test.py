@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The MSI packages from scripts/package, as an administrator deploys them:
-built from the version constant, signed and verified, then, in a fresh Wine
-prefix per width, installed quietly, found the way Chrome finds the host,
-upgraded by the extension, replaced by a newer package and uninstalled, with
-nothing of the host left behind.
+built from the version constant, held to Windows Installer's validation
+rules (ice_rules.py), signed and verified, then, in a fresh Wine prefix per
+width, installed quietly, found the way Chrome finds the host, upgraded by
+the extension, repaired, replaced by a newer package or a rebuild and
+uninstalled, with nothing of the host left behind; failures injected into
+an installation and an uninstall are rolled back.
   package_test.py --xml FILE [--widths x64,x86]
 Run by tests/layers/package, which provides the display."""
 import base64
