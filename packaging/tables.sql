@@ -24,6 +24,13 @@ INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('NEWERHELPER', 'Newer
 -- uninstall removes it whatever is there (Windows Installer does not evaluate
 -- the condition then; Wine's does).
 UPDATE `Component` SET `Attributes` = 68, `Condition` = 'NOT NEWERHELPER OR REMOVE="ALL"' WHERE `Component` = 'Helper'
+-- This build's own exe already in its version folder (the user had started
+-- it, or a package of the same version put it there): see UnregisterHelper.
+INSERT INTO `Signature` (`Signature`, `FileName`) VALUES ('OwnHelper', 'VANTOLO.EXE|vantolohelper.exe')
+INSERT INTO `DrLocator` (`Signature_`, `Path`, `Depth`) VALUES ('OwnHelper', '[LocalAppDataFolder]Vantolo\@VERSION@', 0)
+INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('OWNHELPERFOUND', 'OwnHelper')
+INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('AppSearch', 50)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('AppSearch', 50)
 
 -- Major upgrades. Every build has its own ProductCode; a package of the same
 -- version (rebuilt, re-signed, or the other width) replaces the installed one
@@ -62,9 +69,10 @@ INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES 
 INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('RegisterHelper', '$Helper = 3', 4020)
 -- UnregisterHelper: RegisterHelper's rollback (1346 = 1090 + rollback 256),
 -- so that a failed or cancelled first installation leaves no manifest,
--- Chrome key or "CurrentVersion" naming the exe that rollback removes. Only
--- when no host was registered before, or an older package was being
--- replaced (already removed by then): a host the user had installed
--- otherwise is left alone.
+-- Chrome key or "CurrentVersion" naming the exe that rollback removes (an
+-- older host the user had is no help: the registration's start removed its
+-- folder). Not when the user had this very version installed without a
+-- package: rollback leaves that file and its registration as they were.
+-- A package being replaced has been removed entirely by then.
 INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('UnregisterHelper', 1346, 'HelperForRemoval', '--uninstall')
-INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('UnregisterHelper', '$Helper = 3 AND NOT Installed AND (NOT HOSTREGISTERED OR UPGRADEFOUND)', 4010)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('UnregisterHelper', '$Helper = 3 AND NOT Installed AND (NOT OWNHELPERFOUND OR UPGRADEFOUND)', 4010)

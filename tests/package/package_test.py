@@ -335,6 +335,7 @@ class Layer:
                 self.case("x64_NewerPackageReplacesOlder", lambda: self.newer_over_older(prefix))
                 self.case("x64_PerMachineInstallationIsRefused", lambda: self.per_machine_refused(prefix))
                 self.case("x64_FailedInstallationLeavesNothing", lambda: self.failed_installation(prefix))
+                self.case("x64_FailedInstallationKeepsTheUsersOwnHost", lambda: self.failed_over_own(prefix))
                 self.case("x64_FailedUninstallLeavesTheHostRegistered", lambda: self.failed_uninstall(prefix))
         finally:
             prefix.close()
@@ -479,6 +480,24 @@ class Layer:
         failing = self.failing_package("FAILINGPROGRAM")
         code, output, _ = prefix.msiexec("/i", failing, FAILING_PROGRAM, "/qn")
         check(code != 0, "the installation with a failing action succeeded")
+        self.check_nothing_left(prefix)
+
+    def failed_over_own(self, prefix):
+        # The user had started this version's exe, which installed itself: a
+        # failed installation of the package leaves that host as it was.
+        exe = self.signed / "x64/vantolohelper.exe"
+        code, output = run([prefix.wine, windows_path(exe)], env=prefix.env)
+        check(code == 0, f"the exe's own installation ended with {code}: {output[-800:]}")
+        self.check_installed(prefix, self.version, exe.read_bytes())
+        code, output, _ = prefix.msiexec("/i", self.failing_package("FAILINGPROGRAM"), FAILING_PROGRAM, "/qn")
+        check(code != 0, "the installation with a failing action succeeded")
+        # The registration stays. (Wine's rollback also deletes the exe, which
+        # Windows Installer does not copy over a file of the same version.)
+        installed = f"{prefix.install_folder}\\{self.version}\\vantolohelper.exe"
+        check(prefix.registered_exe()[1] == installed, f"the registration names {prefix.registered_exe()[1]}")
+        check(prefix.reg_value(SETTINGS_KEY, "CurrentVersion") == self.version, "CurrentVersion is gone")
+        code, output = run([prefix.wine, windows_path(exe), "--uninstall"], env=prefix.env)
+        check(code == 0, f"--uninstall ended with {code}: {output[-800:]}")
         self.check_nothing_left(prefix)
 
     def failed_uninstall(self, prefix):
