@@ -6,6 +6,9 @@
 
 namespace {
 
+// SOFTWARE\Policies is shared by the 32-bit and 64-bit registry views of
+// 64-bit Windows (never redirected), so the 32-bit exe reads the machine's
+// key with plain KEY_READ; no KEY_WOW64_64KEY, which Windows 2000 lacks.
 constexpr wchar_t POLICY_KEY[] = L"SOFTWARE\\Policies\\Vantolo\\Vantolo";
 constexpr wchar_t POLICY_VALUE[] = L"EnterpriseSettings";
 constexpr DWORD MAX_UNITS = 64000;  // with the terminating NUL

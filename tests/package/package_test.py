@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The MSI packages from scripts/package, as an administrator deploys them:
-built from the version constant, signed and verified, then, in a fresh Wine
-prefix per width, installed quietly, found the way Chrome finds the host,
-upgraded by the extension, replaced by a newer package and uninstalled, with
-nothing of the host left behind.
+built from the version constant, held to Windows Installer's validation
+rules (ice_rules.py), signed and verified, then, in a fresh Wine prefix per
+width, installed quietly, found the way Chrome finds the host, upgraded by
+the extension, repaired, replaced by a newer package or a rebuild and
+uninstalled, with nothing of the host left behind; failures injected into
+an installation and an uninstall are rolled back.
   package_test.py --xml FILE [--widths x64,x86]
 Run by tests/layers/package, which provides the display."""
 import base64
@@ -11,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -21,16 +24,20 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(TOP / "tests"))
 from junit_report import write_report  # noqa: E402
+import ice_rules  # noqa: E402  (beside this file)
 
 WORK = TOP / "build/package-test"
 ORIGIN = "chrome-extension://ibibdgpfkbibickjongfaghnnhdncnoj/"
 CHROME_KEY = r"HKCU\Software\Google\Chrome\NativeMessagingHosts\com.vantolo.helper.peruser"
 SETTINGS_KEY = r"HKCU\Software\Vantolo"
 EMULATION_KEY = r"HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION"
+UNINSTALL_KEY = r"ROOT\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 TREES = {"x64": "win64", "x86": "win32"}
 # What the extension sends as a newer build, and what an older package holds.
 UPGRADE_VERSION = "7.8.0.0"
 OLDER_VERSION = "7.7.1.0"
+# Makes the injected action of a failing package fail.
+FAILING_PROGRAM = r"FAILINGPROGRAM=C:\windows\system32\cmd.exe"
 
 
 class Failure(Exception):
@@ -68,12 +75,34 @@ def package(out, extra_args=(), **env_overrides):
 
 
 def with_version(exe_bytes, old, new):
-    """The exe with its version constant's text changed (same length): a build
-    of another version as far as installation and upgrade go."""
+    """The exe with its version constant's text and its file version resource
+    changed: a build of another version as far as installation and upgrade go."""
     needle = old.encode() + b"\0"
     check(exe_bytes.count(needle) == 1, f"the exe holds {exe_bytes.count(needle)} copies of {old!r}, not one")
     check(len(new) == len(old), "versions of the same length only")
-    return exe_bytes.replace(needle, new.encode() + b"\0")
+    patched = bytearray(exe_bytes.replace(needle, new.encode() + b"\0"))
+    # VS_FIXEDFILEINFO: signature, structure version, then the file and
+    # product versions as two (high, low) pairs of 16-bit parts each.
+    signature = struct.pack("<I", 0xFEEF04BD)
+    check(patched.count(signature) == 1, "the exe has no single version resource")
+    at = patched.index(signature) + 8
+    major, minor, build, revision = (int(p) for p in new.split("."))
+    patched[at:at + 16] = struct.pack("<4I", major << 16 | minor, build << 16 | revision,
+                                      major << 16 | minor, build << 16 | revision)
+    return bytes(patched)
+
+
+def product_code(msi):
+    properties = dict(row[:2] for row in msi_table(msi, "Property") if len(row) >= 2)
+    return properties["ProductCode"]
+
+
+def unpack_guid(packed):
+    """A GUID from Windows Installer's packed form (each group's characters
+    reversed, then each of the last eight bytes' two)."""
+    parts = [packed[0:8][::-1], packed[8:12][::-1], packed[12:16][::-1]]
+    pairs = [packed[i:i + 2][::-1] for i in range(16, 32, 2)]
+    return "{%s-%s-%s-%s-%s}" % (*parts, "".join(pairs[:2]), "".join(pairs[2:]))
 
 
 def windows_path(path):
@@ -218,13 +247,40 @@ class Layer:
             major, minor, build, revision = (int(p) for p in self.version.split("."))
             check(properties.get("ProductVersion") == f"{major}.{minor}.{build * 100 + revision}",
                   f"ProductVersion {properties.get('ProductVersion')}")
-            directories = {row[2] for row in msi_table(msi, "Directory") if len(row) >= 3}
+            directories = {row[2].split("|")[-1] for row in msi_table(msi, "Directory") if len(row) >= 3}
             check(self.version in directories, f"no version folder {self.version} in {directories}")
+            icons = {row["Name"] for row in ice_rules.load(msi)["Icon"].rows}
+            check(properties.get("ARPPRODUCTICON") in icons and properties.get("ARPNOMODIFY") == "1" and
+                  properties.get("ARPHELPLINK"), f"Add/Remove Programs' properties: {properties}")
             actions = {row[0]: row[1:] for row in msi_table(msi, "CustomAction")}
             check(actions.get("RemoveHelperState", [None])[:3] == ["1090", "HelperForRemoval", "--uninstall"],
                   f"the uninstall's action: {actions}")
             summary = run(["msiinfo", "suminfo", str(msi)])[1]
             check(("Intel" if width == "x86" else "x64") in summary, f"{width} package's platform: {summary}")
+
+    def test_packages_pass_the_validation_rules(self):
+        # The rules find the faults of the tables that scripts/package wrote
+        # before they were fixed (a copy of those rows)...
+        old = ice_rules.check(ice_rules.load(Path(__file__).parent / "old-package-tables"))
+        rules = sorted(finding.split(":")[0] for finding in old)
+        check(rules == ["ICE03", "ICE03", "ICE38", "ICE38", "ICE63", "ICE77", "ICE91"],
+              "the old tables' findings:\n" + "\n".join(old))
+        # ... and none in either package now.
+        for width in ("x86", "x64"):
+            tables = ice_rules.load(self.msi(TOP / "build/package", width))
+            findings = ice_rules.check(tables)
+            check(not findings, f"{width}: " + "\n".join(findings))
+        # Each rule that the old tables did not break still fails a package
+        # changed to break it.
+        for rule, change in (
+                ("ICE57", lambda t: t["Registry"].rows.append(dict(t["Registry"].rows[0], Registry="Machine", Root="2"))),
+                ("ICE64", lambda t: t["RemoveFile"].rows.pop()),
+                ("ICE105", lambda t: t["CustomAction"].rows.append(
+                    dict(t["CustomAction"].rows[0], Action="Elevated", Type=str(1042 | 0x800))))):
+            tables = ice_rules.load(self.msi(TOP / "build/package", "x64"))
+            change(tables)
+            findings = ice_rules.check(tables)
+            check(any(f.startswith(rule + ":") for f in findings), f"{rule} did not find its fault: {findings}")
 
     def test_signs_and_verifies_every_file(self):
         keys = WORK / "keys"
@@ -277,6 +333,10 @@ class Layer:
             self.installed_road(prefix)
             if width == "x64":
                 self.case("x64_NewerPackageReplacesOlder", lambda: self.newer_over_older(prefix))
+                self.case("x64_PerMachineInstallationIsRefused", lambda: self.per_machine_refused(prefix))
+                self.case("x64_FailedInstallationLeavesNothing", lambda: self.failed_installation(prefix))
+                self.case("x64_FailedInstallationKeepsTheUsersOwnHost", lambda: self.failed_over_own(prefix))
+                self.case("x64_FailedUninstallLeavesTheHostRegistered", lambda: self.failed_uninstall(prefix))
         finally:
             prefix.close()
             self.figures.append(f"{width}: all of its cases {time.monotonic() - started:.1f} s")
@@ -319,6 +379,14 @@ class Layer:
             self.install(prefix, msi, "(signed package)")
             self.check_installed(prefix, self.version, exe_bytes)
             check(self.installed_packages(prefix) == 1, "the package is not listed as installed")
+            # Add/Remove Programs (Wine lists per-user products under HKLM).
+            entries = prefix.reg_keys(UNINSTALL_KEY.replace("ROOT", "HKCU"), "/s") + \
+                prefix.reg_keys(UNINSTALL_KEY.replace("ROOT", "HKLM"), "/s")
+            entry = next((e for e in entries.split("\n\n") if re.search(r"DisplayName\s+REG_SZ\s+Vantolo Helper", e)), "")
+            check(re.search(r"NoModify\s+REG_DWORD\s+0x1\b", entry) and re.search(r"HelpLink\s+REG_SZ\s+https://", entry),
+                  f"Add/Remove Programs shows: {entry}")
+            products = prefix.reg_keys(r"HKCU\Software\Microsoft\Installer\Products", "/s")
+            check(re.search(r"ProductIcon\s+REG_SZ\s+\S.*\\helper\.ico\n", products), f"no product icon: {products}")
 
         if not self.case(f"{width}_QuietInstallRegistersTheInstalledExe", install):
             return
@@ -346,6 +414,21 @@ class Layer:
 
         self.case(f"{width}_ChromeFindsTheHostWhichUpgrades", chrome_and_upgrade)
 
+        def repair_after_upgrade():
+            # A repair of every file (what msiexec /fa asks for, which Wine's
+            # msiexec does not take) must neither bring the package's older
+            # exe back nor register it over the newer one.
+            code, output, seconds = prefix.msiexec("/i", msi, "REINSTALL=ALL", "REINSTALLMODE=amus", "/qn")
+            self.figures.append(f"{width}: repair {seconds:.1f} s")
+            check(code == 0, f"the repair ended with {code}: {output[-800:]}")
+            upgraded = f"{prefix.install_folder}\\{UPGRADE_VERSION}\\vantolohelper.exe"
+            check(prefix.registered_exe()[1] == upgraded, f"the repair registered {prefix.registered_exe()[1]}")
+            check(prefix.reg_value(SETTINGS_KEY, "CurrentVersion") == UPGRADE_VERSION, "CurrentVersion changed")
+            check(prefix.version_folders() == [UPGRADE_VERSION], f"version folders {prefix.version_folders()}")
+            check(self.installed_packages(prefix) == 1, "the package is no longer listed as installed")
+
+        self.case(f"{width}_RepairAfterUpgradeKeepsTheNewerHost", repair_after_upgrade)
+
         def uninstall():
             # The user's zoom stays; a debugging switch set by hand too.
             prefix.capture(f"reg add '{SETTINGS_KEY}' /v ZoomFactor /t REG_DWORD /d 150 /f")
@@ -361,6 +444,72 @@ class Layer:
                 check(prefix.reg_keys(EMULATION_KEY), "the emulation key itself went")
 
         self.case(f"{width}_QuietUninstallLeavesNothing", uninstall)
+
+    def installed_product_codes(self, prefix):
+        """The product codes Windows Installer lists for this user (packed: the
+        GUID's groups reversed), in the GUID's own form."""
+        listing = prefix.reg_keys(r"HKCU\Software\Microsoft\Installer\Products", "/s")
+        codes = []
+        for section in listing.split("\n\n"):
+            packed = re.search(r"Products\\([0-9A-F]{32})\n", section)
+            if packed and re.search(r"\n\s+ProductName\s+REG_SZ\s+Vantolo Helper\s*(\n|$)", section):
+                codes.append(unpack_guid(packed.group(1)))
+        return codes
+
+    def per_machine_refused(self, prefix):
+        msi = self.msi(self.signed, "x64")
+        code, output, _ = prefix.msiexec("/i", msi, "ALLUSERS=1", "/qn")
+        check(code != 0, "a per-machine installation went through")
+        self.check_nothing_left(prefix)
+
+    def failing_package(self, condition):
+        """The x64 package with one more deferred action near the end (1074: a
+        program named by a property), which fails when `condition` holds and
+        FAILINGPROGRAM names cmd.exe: what it did before is rolled back."""
+        failing = WORK / "failing.msi"
+        shutil.copyfile(self.msi(TOP / "build/package", "x64"), failing)
+        code, output = run(["msibuild", str(failing), "-q",
+                            "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
+                            "VALUES ('FailLate', 1074, 'FAILINGPROGRAM', '/c exit 3')",
+                            "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
+                            f"VALUES ('FailLate', '{condition}', 6590)"])
+        check(code == 0, f"msibuild: {output}")
+        return failing
+
+    def failed_installation(self, prefix):
+        failing = self.failing_package("FAILINGPROGRAM")
+        code, output, _ = prefix.msiexec("/i", failing, FAILING_PROGRAM, "/qn")
+        check(code != 0, "the installation with a failing action succeeded")
+        self.check_nothing_left(prefix)
+
+    def failed_over_own(self, prefix):
+        # The user had started this version's exe, which installed itself: a
+        # failed installation of the package leaves that host as it was.
+        exe = self.signed / "x64/vantolohelper.exe"
+        code, output = run([prefix.wine, windows_path(exe)], env=prefix.env)
+        check(code == 0, f"the exe's own installation ended with {code}: {output[-800:]}")
+        self.check_installed(prefix, self.version, exe.read_bytes())
+        code, output, _ = prefix.msiexec("/i", self.failing_package("FAILINGPROGRAM"), FAILING_PROGRAM, "/qn")
+        check(code != 0, "the installation with a failing action succeeded")
+        # The registration stays. (Wine's rollback also deletes the exe, which
+        # Windows Installer does not copy over a file of the same version.)
+        installed = f"{prefix.install_folder}\\{self.version}\\vantolohelper.exe"
+        check(prefix.registered_exe()[1] == installed, f"the registration names {prefix.registered_exe()[1]}")
+        check(prefix.reg_value(SETTINGS_KEY, "CurrentVersion") == self.version, "CurrentVersion is gone")
+        code, output = run([prefix.wine, windows_path(exe), "--uninstall"], env=prefix.env)
+        check(code == 0, f"--uninstall ended with {code}: {output[-800:]}")
+        self.check_nothing_left(prefix)
+
+    def failed_uninstall(self, prefix):
+        # The host's removal is rolled back by registering the package's exe
+        # again. (Wine's rollback then drops the product's own registration,
+        # which Windows Installer keeps: not checked here.)
+        failing = self.failing_package('REMOVE="ALL" AND FAILINGPROGRAM')
+        self.install(prefix, failing, "(package whose uninstall fails)")
+        code, output, _ = prefix.msiexec("/x", failing, FAILING_PROGRAM, "/qn")
+        check(code != 0, "the uninstall with a failing action succeeded")
+        exe = (TOP / "build/package/x64/vantolohelper.exe").read_bytes()
+        self.check_installed(prefix, self.version, exe)
 
     def newer_over_older(self, prefix):
         shipped = (self.signed / "x64/vantolohelper.exe").read_bytes()
@@ -382,7 +531,18 @@ class Layer:
         code, output, _ = prefix.msiexec("/i", older, "/qn")
         check(code != 0, "the older package installed over the newer")
         self.check_installed(prefix, self.version, shipped)
-        code, output, _ = prefix.msiexec("/x", newer, "/qn")
+        # A rebuild of the same version (a new ProductCode; unsigned, so its
+        # exe differs from the installed signed one) replaces the installed
+        # package instead of being taken for it.
+        rebuilt_out = WORK / "rebuilt-package"
+        package(rebuilt_out, VANTOLO_PACKAGE_WIDTHS="x64")
+        rebuilt = self.msi(rebuilt_out, "x64")
+        check(product_code(rebuilt) != product_code(newer), "a rebuild kept the ProductCode")
+        self.install(prefix, rebuilt, "(rebuilt package of the same version)")
+        self.check_installed(prefix, self.version, (rebuilt_out / "x64/vantolohelper.exe").read_bytes())
+        check(self.installed_product_codes(prefix) == [product_code(rebuilt)],
+              f"installed {self.installed_product_codes(prefix)}, not the rebuilt {product_code(rebuilt)}")
+        code, output, _ = prefix.msiexec("/x", rebuilt, "/qn")
         check(code == 0, f"msiexec /x ended with {code}: {output[-800:]}")
         self.check_nothing_left(prefix)
 
@@ -390,6 +550,8 @@ class Layer:
         WORK.mkdir(parents=True, exist_ok=True)
         built = self.case("Package_BuildsBothPackagesFromTheVersionConstant",
                           self.test_builds_both_packages_from_the_version_constant)
+        if built:
+            self.case("Package_PassesWindowsInstallersValidationRules", self.test_packages_pass_the_validation_rules)
         signed = self.case("Package_SignsAndVerifiesEveryFile", self.test_signs_and_verifies_every_file)
         if built and signed:
             for width in self.widths:
