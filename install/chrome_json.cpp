@@ -42,7 +42,8 @@ class ChromeJsonReader {
         at_ = text_.find('\n', at_);  // a carriage return alone does not end it
         if (at_ == std::string::npos) at_ = text_.size();
       } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
-        size_t end = text_.find("*/", at_ + 2);
+        // The opening star may close it too: "/*/" is a whole comment to Chrome.
+        size_t end = text_.find("*/", at_ + 1);
         if (end == std::string::npos) return false;
         at_ = end + 2;
       } else if (c == '/') {
