@@ -42,8 +42,8 @@ TEST(ParseChromeJson, KeepsTheLastOfRepeatedMembers) {
 }
 
 TEST(ParseChromeJson, ReadsNumbersAndSkipsCommentsAndOneByteOrderMark) {
-  std::optional<Json::Value> value =
-      ParseChromeJson("\xEF\xBB\xBF// head\n/*/{\"n\": [-0, 1.5e3, 1e-400 /* small */, 123456789012345678901234567890]}");
+  std::optional<Json::Value> value = ParseChromeJson(
+      "\xEF\xBB\xBF// head\n/*/{\"n\": [-0, 1.5e3, 1e-400 /* small */, 123456789012345678901234567890]}");
   ASSERT_TRUE(value);
   const Json::Value& numbers = (*value)["n"];
   EXPECT_EQ(numbers[0].asDouble(), 0.0);
