@@ -18,37 +18,51 @@ void Append(std::wstring& out, char32_t codePoint) {
 
 }  // namespace
 
+Utf8Step ReadUtf8At(const std::string& text, size_t at) {
+  uint8_t lead = static_cast<uint8_t>(text[at]);
+  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return {REPLACEMENT, 1, false};
+  char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  size_t taken = 1;
+  for (; taken < length; ++taken) {
+    uint8_t next = static_cast<uint8_t>(text[at + taken]);
+    if ((next & 0xC0) != 0x80) break;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  static const char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+  bool wellFormed = taken == length && codePoint >= SMALLEST[length] && codePoint <= 0x10FFFF &&
+                    (codePoint < 0xD800 || codePoint > 0xDFFF);
+  // A broken sequence takes the bytes that belonged to it.
+  return wellFormed ? Utf8Step{codePoint, length, true} : Utf8Step{REPLACEMENT, taken, false};
+}
+
 std::wstring WidenUtf8(const std::string& text) {
   std::wstring out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    uint8_t lead = static_cast<uint8_t>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-      Append(out, REPLACEMENT);
-      ++i;
-      continue;
-    }
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    size_t taken = 1;
-    for (; taken < length; ++taken) {
-      uint8_t next = static_cast<uint8_t>(text[i + taken]);
-      if ((next & 0xC0) != 0x80) break;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    static const char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool wellFormed = taken == length && codePoint >= SMALLEST[length] && codePoint <= 0x10FFFF &&
-                      (codePoint < 0xD800 || codePoint > 0xDFFF);
-    if (!wellFormed) {
-      Append(out, REPLACEMENT);
-      i += taken;  // the bytes that belonged to the broken sequence
-      continue;
-    }
-    Append(out, codePoint);
-    i += length;
+  for (size_t i = 0; i < text.size();) {
+    Utf8Step step = ReadUtf8At(text, i);
+    Append(out, step.codePoint);
+    i += step.length;
   }
   return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 void ReplaceAll(std::wstring& target, const std::wstring& pattern, const std::wstring& replacement) {

@@ -13,6 +13,20 @@ std::string WideToUtf8(const std::wstring& text);
 // becomes U+FFFD, as the UTF-8 code page does.
 std::wstring WidenUtf8(const std::string& text);
 
+// One UTF-8 sequence read at `at` (below text.size()): its code point and
+// the bytes it takes. A malformed sequence (overlong, a surrogate, beyond
+// U+10FFFF, cut short) is not well formed and takes the bytes that belong to
+// it, at least one.
+struct Utf8Step {
+  char32_t codePoint;
+  size_t length;
+  bool wellFormed;
+};
+Utf8Step ReadUtf8At(const std::string& text, size_t at);
+
+// Appends the UTF-8 bytes of `codePoint` (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // The largest offset at or before `at` that does not fall inside a UTF-8
 // sequence, for cutting text without splitting a character.
 size_t Utf8BoundaryAtOrBefore(const std::string& text, size_t at);

@@ -76,3 +76,8 @@ endif()
 # (tests/layers/pattern-judge).
 add_executable(vantolo-pattern-judge ${CMAKE_SOURCE_DIR}/tools/pattern_judge/main.cpp)
 target_link_libraries(vantolo-pattern-judge vantolo_patterns)
+
+# The host's manifest check on files, for the judge that asks Chromium
+# (tests/layers/manifest-judge).
+add_executable(vantolo-manifest-check ${CMAKE_SOURCE_DIR}/tools/manifest_check/main.cpp)
+target_link_libraries(vantolo-manifest-check vantolo_install)

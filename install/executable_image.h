@@ -6,9 +6,17 @@
 inline constexpr std::uint16_t MACHINE_I386 = 0x014C;
 inline constexpr std::uint16_t MACHINE_AMD64 = 0x8664;
 
+// The most sections the loader of Windows XP maps.
+inline constexpr std::uint32_t MAX_IMAGE_SECTIONS = 96;
+
 // True when `bytes` hold a Windows executable that a process of `machine` can
-// start in its place: the MZ header, the "PE" header it points at with that
-// machine, the optional header of that width and the section table all
-// within the bytes, marked an executable image and not a DLL. An upgrade
-// that installed anything else would register a host Chrome cannot start.
+// start in its place, as the loader reads it: the MZ header, the "PE" header
+// it points at with that machine, marked an executable image and not a DLL;
+// an optional header of that width as large as its magic and its data
+// directories (at most 16) require; a GUI or console subsystem; one to
+// MAX_IMAGE_SECTIONS sections whose table lies inside the headers, each
+// inside the image's size with its raw data inside `bytes`; and an entry
+// point inside a section. Bytes after the last section (a signature, an
+// overlay) are allowed. An upgrade that installed anything else would
+// register a host that Chrome cannot start.
 bool IsExecutableFor(const std::string& bytes, std::uint16_t machine);

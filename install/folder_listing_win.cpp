@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "atl/handle.h"
+#include "install/version.h"
 
 std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
   std::vector<FolderEntry> entries;
@@ -17,4 +18,12 @@ std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
                        (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
   } while (::FindNextFileW(search.Get(), &entry));
   return entries;
+}
+
+std::vector<std::wstring> ListVersionFolders(const std::wstring& installFolder) {
+  std::vector<std::wstring> names;
+  for (const FolderEntry& entry : ListFolder(installFolder)) {
+    if (entry.isFolder && !entry.isLink && IsVersionFolderName(entry.name)) names.push_back(entry.name);
+  }
+  return names;
 }

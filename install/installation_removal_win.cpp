@@ -14,13 +14,18 @@ namespace {
 bool IsGone(LONG error) { return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND; }
 
 // Deletes the host's files in `folder`, then the folder if that left it
-// empty. True when the folder is gone.
+// empty. True when none of the host's files is left there (a file of
+// another name keeps the folder, and is not the host's to remove).
 bool RemoveFolderOfHostFiles(const std::wstring& folder, bool (*isHostFile)(const std::wstring&)) {
+  bool allGone = true;
   for (const FolderEntry& entry : ListFolder(folder)) {
-    if (!entry.isFolder && isHostFile(entry.name)) ::DeleteFileW((folder + L"\\" + entry.name).c_str());
+    if (entry.isFolder || !isHostFile(entry.name)) continue;
+    if (!::DeleteFileW((folder + L"\\" + entry.name).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      allGone = false;
+    }
   }
-  return ::RemoveDirectoryW(folder.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND ||
-         ::GetLastError() == ERROR_PATH_NOT_FOUND;
+  ::RemoveDirectoryW(folder.c_str());
+  return allGone;
 }
 
 // "CurrentVersion" goes; the key goes with it only when nothing else is in
@@ -49,10 +54,8 @@ bool SelfUpdater::RemoveInstallation() {
   if (installFolder.empty()) return false;
   bool removed = IsGone(::RegDeleteKeyW(HKEY_CURRENT_USER, CHROME_REGISTRATION_KEY));
   removed = RemoveRecordedVersion() && removed;
-  for (const FolderEntry& entry : ListFolder(installFolder)) {
-    // A link named like a version was not made by the host: not followed.
-    if (!entry.isFolder || entry.isLink || !IsVersionFolderName(entry.name)) continue;
-    RemoveFolderOfHostFiles(VersionFolderFor(installFolder, entry.name), IsHostFileInVersionFolder);
+  for (const std::wstring& name : ListVersionFolders(installFolder)) {
+    removed = RemoveFolderOfHostFiles(VersionFolderFor(installFolder, name), IsHostFileInVersionFolder) && removed;
   }
   return RemoveFolderOfHostFiles(installFolder, IsHostFileInInstallFolder) && removed;
 }

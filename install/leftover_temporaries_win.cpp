@@ -23,9 +23,8 @@ void SelfUpdater::RemoveLeftoverTemporaries() {
   if (installFolder.empty()) return;
   std::vector<FolderEntry> entries = ListFolder(installFolder);
   RemoveTemporariesIn(installFolder, entries);
-  for (const FolderEntry& entry : entries) {
-    if (!entry.isFolder || entry.isLink || !IsVersionFolderName(entry.name)) continue;
-    std::wstring folder = VersionFolderFor(installFolder, entry.name);
+  for (const std::wstring& name : ListVersionFolders(installFolder)) {
+    std::wstring folder = VersionFolderFor(installFolder, name);
     RemoveTemporariesIn(folder, ListFolder(folder));
   }
 }

@@ -2,9 +2,8 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "atl/text.h"
+#include "install/chrome_json.h"
 
 const wchar_t ALLOWED_ORIGINS_LIST[] =
     L"[ \"chrome-extension://ibibdgpfkbibickjongfaghnnhdncnoj/\", "
@@ -22,35 +21,6 @@ std::wstring BuildManifestText(std::wstring text, bool builtInTemplate, const st
   ReplaceAll(text, L"HELPER_PATH", EscapedExePath(exePath));
   return text;
 }
-
-namespace {
-
-// JsonCpp lets comments through outside strings and raw control characters
-// inside them; Chrome's reader takes neither.
-bool HasCharacterJsonForbids(const std::string& text) {
-  static const std::string allowedOutsideStrings = " \t\r\n{}[]:,-+.0123456789eEtrufalsn";
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (static_cast<unsigned char>(c) < 0x20) return true;
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (allowedOutsideStrings.find(c) == std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 bool IsExtensionOrigin(const std::string& origin) {
   const std::string scheme = "chrome-extension://";
@@ -80,14 +50,9 @@ bool HasOnlyExtensionOrigins(const Json::Value& origins) {
 }  // namespace
 
 bool ChromeAcceptsManifest(const std::string& text, const std::string& exePath) {
-  if (HasCharacterJsonForbids(text)) return false;
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  Json::Value root;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
-  if (!root.isObject()) return false;
+  std::optional<Json::Value> parsed = ParseChromeJson(text);
+  if (!parsed || !parsed->isObject()) return false;
+  const Json::Value& root = *parsed;
   const Json::Value& description = root["description"];
   const Json::Value& initiated = root["supports_native_initiated_connections"];
   return IsStringEqualTo(root["name"], HOST_NAME) && description.isString() && !description.asString().empty() &&

@@ -19,8 +19,7 @@ std::wstring EscapedExePath(const std::wstring& exePath);
 std::wstring BuildManifestText(std::wstring text, bool builtInTemplate, const std::wstring& exePath);
 
 // True when Chrome would start this host from `text` and it starts
-// `exePath`: one strict JSON object (no comments, no trailing text, no
-// duplicate member names, no raw control characters inside strings) whose
+// `exePath`: one JSON object as Chrome reads it (ParseChromeJson) whose
 // "name" is HOST_NAME, "description" a non-empty string, "path" exactly
 // `exePath`, "type" "stdio", "allowed_origins" a non-empty list of extension
 // origins, and "supports_native_initiated_connections", if there, a boolean.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "atl/handle.h"
+#include "install/folder_listing_win.h"
 #include "install/install_paths.h"
 #include "install/self_updater.h"
 #include "install/upgrade_checks.h"
@@ -24,17 +25,9 @@ std::string ToAnsi(const std::wstring& text) {
 
 void SelfUpdater::RemoveOldVersions() {
   if (installFolder.empty()) return;
-  WIN32_FIND_DATAW entry;
-  CFindHandle search(::FindFirstFileExW((installFolder + L"\\*").c_str(), FindExInfoStandard, &entry,
-                                        FindExSearchLimitToDirectories, nullptr, 0));
-  if (!search.IsValid()) return;
-  do {
-    std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
-    if (!IsVersionFolderName(name)) continue;
+  for (const std::wstring& name : ListVersionFolders(installFolder)) {
     if (CompareVersions(HOST_VERSION, ToAnsi(name).c_str()) > 0) RemoveVersionFolder(name);
-  } while (::FindNextFileW(search.Get(), &entry));
+  }
 }
 
 int32_t SelfUpdater::RemoveVersionFolder(const std::wstring& name) {

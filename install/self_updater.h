@@ -30,15 +30,16 @@ class SelfUpdater {
   // version folder from being removed.
   void RemoveLeftoverTemporaries();
   // Deletes the folders of versions older than this build that hold only
-  // their executable.
+  // their executable; links named like versions are left alone.
   void RemoveOldVersions();
   // 0 when the folder held only the executable and was deleted, else E_FAIL.
   int32_t RemoveVersionFolder(const std::wstring& name);
   // Takes this user's installation away: the Chrome registration first (so
   // that Chrome never finds a half-removed host), "CurrentVersion", then the
   // host's files in every version folder and the install folder, and each
-  // folder that is empty then. True when none of it is left; files of other
-  // names, and a running executable, stay with their folders.
+  // folder that is empty then. True when none of the host's own files or
+  // values is left: files of other names stay with their folders and do not
+  // count; a running executable stays and does.
   bool RemoveInstallation();
 
   // Which step the last failed Install stopped at ("writing the manifest").

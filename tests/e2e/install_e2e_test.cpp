@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 
 #include "install/manifest.h"
+#include "tests/pe_craft.h"
 #include "wine_host.h"
 
 namespace {
@@ -57,9 +59,9 @@ std::string Fingerprint(const std::string& bytes) {
   return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
 }
 
-// The host's headers followed by `tag`: an executable of the running host's
-// machine as far as an upgrade looks, that differs from the host.
-std::string SampleExecutable(const std::string& tag = "sample") { return ReadBytes(HostExePath()).substr(0, 4096) + tag; }
+// A small whole executable of the running host's machine, followed by `tag`:
+// one that an upgrade takes and Windows starts, that differs from the host.
+std::string SampleExecutable(const std::string& tag = "sample") { return PeCraft(!Win32Build()).Bytes() + tag; }
 
 // The host with its header's machine field set to the other width's.
 std::string OtherMachinesExecutable() {
@@ -73,6 +75,25 @@ std::string OtherMachinesExecutable() {
   bytes[pe + 5] = static_cast<char>(is64 ? 0x01 : 0x86);
   return bytes;
 }
+
+// `exe` signed as far as the loader looks: a certificate table after its
+// last byte, named by the security data directory.
+std::string WithCertificate(std::string exe) {
+  uint32_t pe = 0;
+  for (int i = 3; i >= 0; --i) pe = (pe << 8) | static_cast<uint8_t>(exe[0x3C + i]);
+  bool is64 = static_cast<uint8_t>(exe[pe + 24]) == 0x0B && static_cast<uint8_t>(exe[pe + 25]) == 0x02;
+  size_t directory = pe + 24 + (is64 ? 112 : 96) + 4 * 8;
+  exe.resize((exe.size() + 7) / 8 * 8, '\0');
+  const std::string certificate = std::string("\x10\x00\x00\x00\x00\x02\x02\x00", 8) + "PKCS#7!!";
+  auto put = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) exe[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(directory, static_cast<uint32_t>(exe.size()));
+  put(directory + 4, static_cast<uint32_t>(certificate.size()));
+  return exe + certificate;
+}
+
+std::string DeepArray(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -306,6 +327,68 @@ TEST_F(InstallTest, UpgradeInstallsOnlyAnExecutableOfTheRunningMachine) {
   EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
 }
 
+// What the loader starts, "UPGRADE" installs; what it does not, "UPGRADE"
+// refuses. Each image the host takes is also started under Wine, and must
+// start and exit 0 (the real host's copies end when their input does).
+TEST_F(InstallTest, UpgradeTakesOnlyImagesTheLoaderStarts) {
+  StartHost();
+  const bool is64 = !Win32Build();
+  const std::string exe = ReadBytes(HostExePath());
+  auto crafted = [&](const std::function<void(PeCraft&)>& change) {
+    PeCraft craft(is64);
+    change(craft);
+    return craft.Bytes();
+  };
+  struct Row {
+    const char* what;
+    std::string bytes;
+    bool taken;
+  };
+  const Row rows[] = {
+      {"a crafted image", crafted([](PeCraft&) {}), true},
+      {"a crafted console image with bytes after its section",
+       crafted([](PeCraft& c) {
+         c.subsystem = 3;
+         c.fileSize += 0x300;
+       }),
+       true},
+      {"the host with an overlay", exe + std::string(4096, 'Z'), true},
+      {"the host with a certificate", WithCertificate(exe), true},
+      {"the host's first 4 KiB", exe.substr(0, 4096), false},
+      {"an optional header of 2 bytes",
+       crafted([](PeCraft& c) {
+         c.optionalSize = 2;
+         c.fileSize = 130;
+       }),
+       false},
+      {"the entry point past the image", crafted([](PeCraft& c) { c.entryPoint = c.imageSize + 0x10; }), false},
+      {"raw data past the file's end", crafted([](PeCraft& c) { c.fileSize = c.rawOffset + 0x100; }), false},
+      {"17 data directories", crafted([](PeCraft& c) { c.directories = 17; }), false},
+      {"a native subsystem", crafted([](PeCraft& c) { c.subsystem = 1; }), false},
+  };
+  const fs::path folder = fs::path(prefix_->Path()) / "drive_c" / "images";
+  fs::create_directories(folder);
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string version = "7.8.0." + std::to_string(++index);
+    auto before = Snapshot();
+    EXPECT_EQ(Call(UpgradeRequest(row.bytes, version), 400 + index), row.taken ? "OK" : "E_UPGRADE_FAILED");
+    if (!row.taken) {
+      EXPECT_EQ(Snapshot(), before);
+      continue;
+    }
+    EXPECT_TRUE(ReadBytes(Unix(ExePath(version))) == row.bytes) << "the sent bytes";
+    CheckedManifest(ExePath(version));
+    // Only what the host takes: an image Wine cannot map may start its
+    // crash handler, which waits for a click.
+    const std::string name = std::to_string(index) + ".exe";
+    WriteBytes(folder / name, row.bytes);
+    EXPECT_EQ(prefix_->Run("'C:\\images\\" + name + "' </dev/null"), 0) << "Wine could not start what the host took";
+  }
+  ExpectPong();
+}
+
 TEST_F(InstallTest, UpgradeWritesTheNewVersionAndRegistersIt) {
   StartHost();
   EXPECT_EQ(Call(UpgradeRequest(SampleExecutable(), "7.8.0.0"), 1), "OK");
@@ -394,6 +477,63 @@ TEST_F(InstallTest, HostileUpgradesChangeNothing) {
     EXPECT_FALSE(fs::exists(fs::path(localAppDataUnix_) / name));
     EXPECT_FALSE(fs::exists(fs::path(prefix_->Path()) / "drive_c" / name));
   }
+}
+
+// "manifestContent" is taken only as Chrome reads it: JSON that a looser
+// reader takes (or throws on) is refused and changes nothing; what Chrome's
+// reader takes beyond strict JSON is installed.
+TEST_F(InstallTest, UpgradeTakesOnlyManifestsChromeReads) {
+  StartHost();
+  auto before = Snapshot();
+  const std::string members =
+      "\"name\": \"com.vantolo.helper.peruser\", \"description\": \"d\", \"path\": \"HELPER_PATH\", "
+      "\"type\": \"stdio\", \"allowed_origins\": [\"chrome-extension://abcdefghijklmnopabcdefghijklmnop/\"]";
+  auto upgrade = [&](const std::string& manifest) {
+    Json::Value request = UpgradeRequest(SampleExecutable(), "7.8.0.0");
+    request["manifestContent"] = manifest;
+    return request;
+  };
+  int callId = 300;
+  for (const std::string& extra : {std::string("01"), std::string("\"\\ud800\""), std::string("1e400"),
+                                   std::string("[1,]"), DeepArray(199), DeepArray(5000)}) {
+    SCOPED_TRACE(extra.substr(0, 40));
+    EXPECT_EQ(Call(upgrade("{" + members + ", \"x\": " + extra + "}"), ++callId), "E_UPGRADE_FAILED");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  ExpectPong();
+  const std::string chromeJson = "\xEF\xBB\xBF// written by hand\n{" + members +
+                                 ", /* note */ \"x\": \"\\x41\", \"x\": " + DeepArray(198) + "}";
+  EXPECT_EQ(Call(upgrade(chromeJson), ++callId), "OK");
+  EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
+  EXPECT_NE(ReadBytes(Unix(ManifestPath())).find("/* note */"), std::string::npos);
+}
+
+// A registered manifest that a looser reader throws on must not end the
+// host at every start: the host starts, repairs it, and the next start
+// finds nothing to do.
+TEST_F(InstallTest, DeeplyNestedRegisteredManifestIsRepairedWithoutCrashing) {
+  StartHost();
+  host_->CloseInput();
+  ASSERT_TRUE(host_->Wait(30s).has_value());
+  std::string manifest = ReadBytes(Unix(ManifestPath()));
+  size_t end = manifest.rfind('}');
+  ASSERT_NE(end, std::string::npos);
+  WriteBytes(Unix(ManifestPath()), manifest.substr(0, end) + ", \"x\": " + DeepArray(100000) + "}\n");
+
+  StartHost(ExePath("7.7.2.1"));
+  ExpectPong();
+  CheckedManifest(ExePath("7.7.2.1"));
+  EXPECT_EQ(ReadBytes(Unix(ManifestPath())), manifest) << "the template's manifest again";
+  host_->CloseInput();
+  std::optional<int> code = host_->Wait(30s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_FALSE(fs::exists(InstallFolderUnix() / "lastcrash.dmp"));
+
+  auto before = Snapshot();
+  StartHost(ExePath("7.7.2.1"));
+  ExpectPong();
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // A failure report as the extension gets it with the "Debug" switch: no
@@ -492,8 +632,8 @@ TEST_F(InstallTest, WithDebugAFailedStartUpRepairIsReportedAfterReady) {
 // The package's uninstall starts the exe with "--uninstall" alone: every
 // version folder, the manifest, the crash dump, the registration and
 // "CurrentVersion" go, and nothing is installed. The user's zoom stays, and
-// so does a file the host did not write, with its folder: then the exit code
-// says that something is left.
+// so does a file the host did not write, with its folder: the exit code still
+// says that none of the host's own files is left.
 TEST_F(InstallTest, UninstallSwitchRemovesTheInstallation) {
   const std::string uninstall = "'" + HostExePath() + "' --uninstall";
   ASSERT_EQ(prefix_->Run("reg add '" + SETTINGS_KEY + "' /v ZoomFactor /t REG_DWORD /d 150 /f"), 0);
@@ -517,7 +657,7 @@ TEST_F(InstallTest, UninstallSwitchRemovesTheInstallation) {
   ASSERT_TRUE(host_->Wait(30s).has_value());
   const fs::path notes = Unix(ExePath("7.7.2.1")).parent_path() / "notes.txt";
   WriteBytes(notes, "mine");
-  EXPECT_EQ(prefix_->Run(uninstall), 1);
+  EXPECT_EQ(prefix_->Run(uninstall), 0);
   EXPECT_TRUE(fs::is_regular_file(notes));
   EXPECT_FALSE(fs::exists(Unix(ExePath("7.7.2.1"))));
   EXPECT_FALSE(fs::exists(Unix(ManifestPath())));

@@ -1,5 +1,5 @@
-// The manifest: whatever the extension sends, a text that passes the check is
-// strict JSON naming the executable; the built-in template and an extension
+// The manifest: whatever the extension sends, a text that passes the check
+// names the executable and reads the same again once written as strict JSON; the built-in template and an extension
 // manifest with "HELPER_PATH" name any executable path Windows allows; the
 // replacements never rescan what they inserted.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -7,10 +7,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "atl/text.h"
+#include "install/chrome_json.h"
 #include "install/manifest.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text.h"
@@ -22,13 +23,14 @@ std::string ReadTemplate() {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-bool StrictObjectWithPath(const std::string& text, const std::string& path) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr)) return false;
-  return root.isObject() && root["path"].isString() && root["path"].asString() == path;
+// The accepted text's value written by JsonCpp (strict JSON, every
+// non-ASCII character escaped) reads back as the same value.
+bool RewritesAlikeNamingPath(const std::string& text, const std::string& path) {
+  std::optional<Json::Value> value = ParseChromeJson(text);
+  if (!value || !value->isObject() || !(*value)["path"].isString() || (*value)["path"].asString() != path) return false;
+  Json::StreamWriterBuilder writer;
+  std::optional<Json::Value> again = ParseChromeJson(Json::writeString(writer, *value));
+  return again && *again == *value;
 }
 
 // A path Windows would accept for a file: no quote, no control character.
@@ -57,10 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = input.ConsumeRemainingBytesAsString();
 
   // The extension's manifest as it comes, and with the path put in.
-  if (ChromeAcceptsManifest(text, exeUtf8)) FuzzCheck(StrictObjectWithPath(text, exeUtf8), "an accepted text is strict JSON naming the executable");
+  if (ChromeAcceptsManifest(text, exeUtf8)) {
+    FuzzCheck(RewritesAlikeNamingPath(text, exeUtf8), "an accepted text names the executable and rewrites alike");
+  }
   std::wstring built = BuildManifestText(WidenUtf8(text), false, exePath);
   std::string builtUtf8 = NarrowToUtf8(built);
-  if (ChromeAcceptsManifest(builtUtf8, exeUtf8)) FuzzCheck(StrictObjectWithPath(builtUtf8, exeUtf8), "an accepted manifest is strict JSON naming the executable");
+  if (ChromeAcceptsManifest(builtUtf8, exeUtf8)) {
+    FuzzCheck(RewritesAlikeNamingPath(builtUtf8, exeUtf8), "an accepted manifest names the executable and rewrites alike");
+  }
 
   // The number of replacements is the number of non-overlapping occurrences.
   std::wstring wideText = WidenUtf8(text);

@@ -1,93 +1,110 @@
-// What an upgrade accepts as the new executable: a PE image of the running
-// machine's kind, whole up to its section table.
+// What an upgrade accepts as the new executable: an image of the running
+// machine's kind that the loader maps and starts. The same crafted images
+// are started under Wine by the end-to-end tests.
 #include "install/executable_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/pe_craft.h"
 
 namespace {
 
-struct Header {
-  std::uint16_t machine = MACHINE_I386;
-  std::uint16_t magic = 0x10B;
-  std::uint16_t characteristics = 0x0102;  // executable image, 32-bit machine
-  std::uint16_t sections = 3;
-  std::uint16_t optionalSize = 0xE0;
-  std::uint32_t peOffset = 0x80;
-};
+std::uint16_t MachineOf(const PeCraft& craft) { return craft.is64 ? MACHINE_AMD64 : MACHINE_I386; }
 
-void Put(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+TEST(IsExecutableFor, AcceptsAWholeImageOfTheRunningMachineOnly) {
+  EXPECT_TRUE(IsExecutableFor(PeCraft(false).Bytes(), MACHINE_I386));
+  EXPECT_TRUE(IsExecutableFor(PeCraft(true).Bytes(), MACHINE_AMD64));
+  EXPECT_FALSE(IsExecutableFor(PeCraft(false).Bytes(), MACHINE_AMD64));
+  EXPECT_FALSE(IsExecutableFor(PeCraft(true).Bytes(), MACHINE_I386));
 }
 
-// An image's headers, the section table included, and a little more.
-std::string Image(const Header& header) {
-  std::string bytes(header.peOffset + 24 + header.optionalSize + header.sections * 40 + 16, '\0');
-  bytes[0] = 'M';
-  bytes[1] = 'Z';
-  Put(bytes, 0x3C, header.peOffset, 4);
-  bytes.replace(header.peOffset, 4, std::string("PE\0\0", 4));
-  Put(bytes, header.peOffset + 4, header.machine, 2);
-  Put(bytes, header.peOffset + 6, header.sections, 2);
-  Put(bytes, header.peOffset + 20, header.optionalSize, 2);
-  Put(bytes, header.peOffset + 22, header.characteristics, 2);
-  Put(bytes, header.peOffset + 24, header.magic, 2);
-  return bytes;
+// Many sections: the table needs larger headers, and the section moves up.
+void ManySections(PeCraft& c, std::uint16_t count) {
+  c.sections = count;
+  c.headersSize = 0x1200;
+  c.imageSize = 0x3000;
+  c.virtualAddress = c.entryPoint = 0x2000;
+  c.rawOffset = 0x1200;
+  c.fileSize = 0x1400;
 }
 
-Header Amd64() {
-  Header header;
-  header.machine = MACHINE_AMD64;
-  header.magic = 0x20B;
-  header.characteristics = 0x0022;  // executable image, large addresses
-  header.optionalSize = 0xF0;
-  return header;
+using ImageChanges = std::vector<std::pair<const char*, std::function<void(PeCraft&)>>>;
+
+// Each change made to the whole default image, on both widths.
+void ExpectVerdicts(const ImageChanges& cases, bool expected) {
+  for (bool is64 : {false, true}) {
+    for (const auto& [what, change] : cases) {
+      PeCraft craft(is64);
+      change(craft);
+      EXPECT_EQ(IsExecutableFor(craft.Bytes(), MachineOf(craft)), expected)
+          << what << (is64 ? " (64-bit)" : " (32-bit)");
+    }
+  }
 }
 
-TEST(IsExecutableFor, AcceptsAnImageOfTheRunningMachineOnly) {
-  EXPECT_TRUE(IsExecutableFor(Image(Header()), MACHINE_I386));
-  EXPECT_TRUE(IsExecutableFor(Image(Amd64()), MACHINE_AMD64));
-  EXPECT_FALSE(IsExecutableFor(Image(Header()), MACHINE_AMD64));
-  EXPECT_FALSE(IsExecutableFor(Image(Amd64()), MACHINE_I386));
+TEST(IsExecutableFor, AcceptsWhatTheLoaderTakesAtItsLimits) {
+  ExpectVerdicts({
+      {"a console program", [](PeCraft& c) { c.subsystem = 3; }},
+      {"bytes after the last section", [](PeCraft& c) { c.fileSize += 0x1000; }},
+      {"no data directories, a shorter optional header",
+       [](PeCraft& c) {
+         c.directories = 0;
+         c.optionalSize -= 16 * 8;
+       }},
+      {"entry point at the section's last byte", [](PeCraft& c) { c.entryPoint = 0x1FFD; }},
+      {"section ends where the image ends", [](PeCraft& c) { c.virtualSize = 0x1000; }},
+      {"a section without raw data", [](PeCraft& c) { c.rawSize = 0; }},
+      {"96 sections", [](PeCraft& c) { ManySections(c, 96); }},
+                 },
+                 true);
 }
 
-TEST(IsExecutableFor, RefusesWhatIsNoWholeExecutableHeader) {
-  std::string image = Image(Header());
-  std::string noMz = image;
+TEST(IsExecutableFor, RefusesWhatTheLoaderCannotStart) {
+  ExpectVerdicts({
+      {"a DLL", [](PeCraft& c) { c.characteristics |= 0x2000; }},
+      {"not an executable image", [](PeCraft& c) { c.characteristics &= ~0x0002; }},
+      {"the other width's magic", [](PeCraft& c) { c.magic = c.is64 ? 0x10B : 0x20B; }},
+      {"no sections", [](PeCraft& c) { c.sections = 0; }},
+      {"97 sections", [](PeCraft& c) { ManySections(c, 97); }},
+      {"optional header of 2 bytes", [](PeCraft& c) { c.optionalSize = 2; }},
+      {"optional header short of its directories", [](PeCraft& c) { c.optionalSize -= 8; }},
+      {"17 data directories", [](PeCraft& c) { c.directories = 17; }},
+      {"a native subsystem", [](PeCraft& c) { c.subsystem = 1; }},
+      {"an unknown subsystem", [](PeCraft& c) { c.subsystem = 0; }},
+      {"entry point in the headers", [](PeCraft& c) { c.entryPoint = 0x10; }},
+      {"entry point past the image", [](PeCraft& c) { c.entryPoint = 0x2000; }},
+      {"entry point far past the image", [](PeCraft& c) { c.entryPoint = 0xFFFFFFFF; }},
+      {"section past the image", [](PeCraft& c) { c.virtualSize = 0x1001; }},
+      {"section size wrapping 32 bits", [](PeCraft& c) { c.virtualSize = 0xFFFFF001; }},
+      {"section inside the headers", [](PeCraft& c) { c.virtualAddress = c.entryPoint = 0x100; }},
+      {"section table past the headers", [](PeCraft& c) { c.headersSize = 0x100; }},
+      {"headers larger than the image", [](PeCraft& c) { c.headersSize = 0x3000; }},
+      {"raw data past the file's end", [](PeCraft& c) { c.fileSize = 0x3FF; }},
+      {"raw data offset wrapping 32 bits",
+       [](PeCraft& c) {
+         c.rawOffset = 0xFFFFFF00;
+         c.rawSize = 0x200;
+       }},
+      {"truncated inside the headers", [](PeCraft& c) { c.fileSize = 0x100; }},
+      {"PE header outside the file", [](PeCraft& c) { c.peOffset = 0xFFFFFFF0; }},
+                 },
+                 false);
+}
+
+TEST(IsExecutableFor, RefusesWhatIsNoExecutableAtAll) {
+  std::string noMz = PeCraft(false).Bytes();
   noMz[0] = 'X';
-  std::string noPe = image;
-  noPe[0x81] = 'X';
-  std::string peOutside = image;
-  Put(peOutside, 0x3C, 0xFFFFFFF0u, 4);
-  Header dll;
-  dll.characteristics = 0x2102;
-  Header notExecutable;
-  notExecutable.characteristics = 0x0100;
-  Header wrongMagic;
-  wrongMagic.magic = 0x20B;
-  Header noSections;
-  noSections.sections = 0;
-  Header shortOptional;
-  shortOptional.optionalSize = 1;
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", ""},
-      {"text", "This is not a program, only text that was base64-encoded."},
-      {"MZ only", "MZ"},
-      {"no MZ", noMz},
-      {"no PE signature", noPe},
-      {"PE header outside the file", peOutside},
-      {"cut in the file header", image.substr(0, 0x80 + 10)},
-      {"cut in the optional header", image.substr(0, 0x80 + 24 + 0x60)},
-      {"cut in the section table", image.substr(0, 0x80 + 24 + 0xE0 + 50)},
-      {"a DLL", Image(dll)},
-      {"not an executable image", Image(notExecutable)},
-      {"a 64-bit optional header", Image(wrongMagic)},
-      {"no sections", Image(noSections)},
-      {"optional header too short", Image(shortOptional)},
-  };
-  for (const auto& [what, bytes] : cases) EXPECT_FALSE(IsExecutableFor(bytes, MACHINE_I386)) << what;
+  std::string noPe = PeCraft(false).Bytes();
+  noPe[0x41] = 'X';
+  for (const std::string& bytes : {std::string(), std::string("MZ"), std::string("This is only text."), noMz, noPe}) {
+    EXPECT_FALSE(IsExecutableFor(bytes, MACHINE_I386)) << bytes.size() << " bytes";
+  }
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(BuildManifestText, TemplateGetsThePathAndOnlyTemplatesGetTheOriginList) {
   EXPECT_TRUE(ChromeAcceptsManifest(Narrow(BuildManifestText(templateText, true, EXE)), EXE_UTF8));
 }
 
-TEST(ChromeAcceptsManifest, AcceptsOnlyStrictJsonNamingTheExecutable) {
+TEST(ChromeAcceptsManifest, AcceptsOnlyJsonChromeReadsNamingTheExecutable) {
   const std::string path = "\"C:\\\\Users\\\\u\\\\AppData\\\\Local\\\\Vantolo\\\\7.8.0.0\\\\vantolohelper.exe\"";
   const std::string rest = ", \"name\": \"com.vantolo.helper.peruser\", \"description\": \"d\", \"type\": \"stdio\", "
                            "\"allowed_origins\": [\"chrome-extension://epalkbjanjkjffblfndhiaeedaahdepd/\"]";
@@ -177,9 +177,12 @@ TEST(ChromeAcceptsManifest, AcceptsOnlyStrictJsonNamingTheExecutable) {
       {"{\n\t\"path\": " + path + rest + "\n}\n", true},
       {"{\"path\": \"C:\\\\evil.exe\"" + rest + "}", false},
       {"{\"path\": " + path + rest + "} {}", false},                          // trailing text
-      {"{\"path\": " + path + rest + ", \"path\": \"C:\\\\evil.exe\"}", false},  // duplicate member
-      {"{\"path\": " + path + rest + ", /* c */ \"a\": 1}", false},              // comments
-      {"{\"path\": " + path + rest + "} // c", false},
+      {"{\"path\": " + path + rest + ", \"path\": \"C:\\\\evil.exe\"}", false},  // the last one counts
+      {"{\"path\": \"C:\\\\evil.exe\"" + rest + ", \"path\": " + path + "}", true},
+      {"{\"path\": " + path + rest + ", /* c */ \"a\": 1}", true},               // comments
+      {"{\"path\": " + path + rest + "} // c", true},
+      {"{\"path\": " + path + rest + ", \"a\": 01}", false},                     // numbers by the grammar
+      {"{\"path\": " + path + rest + ", \"a\": \"\\ud800\"}", false},             // a lone surrogate
       {"{\"path\": " + path + rest + ", \"a\": [1, -2.5e3, true, false, null]}", true},
       {"{\"path\": " + path + rest + ",}", false},                              // trailing comma
       {"[" + path + "]", false},

@@ -9,6 +9,7 @@
 
 #include "atl/reg_key.h"
 #include "install/manifest.h"
+#include "tests/pe_craft.h"
 
 namespace {
 
@@ -117,10 +118,7 @@ std::wstring RunningExecutable() {
   return std::wstring(path, length);
 }
 
-std::string SampleExecutable(const std::string& tag) {
-  constexpr size_t HEADERS = 4096;
-  return ReadFileBytes(RunningExecutable()).substr(0, HEADERS) + tag;
-}
+std::string SampleExecutable(const std::string& tag) { return PeCraft(sizeof(void*) == 8).Bytes() + tag; }
 
 std::string Base64(const std::string& bytes) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

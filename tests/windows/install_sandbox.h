@@ -36,7 +36,7 @@ void ClearRegistration();
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::wstring RunningExecutable();
-// Headers of the running executable (a PE image of this machine's kind, as
-// an upgrade must send) followed by `tag`, so that samples differ.
+// A small whole executable of this machine's kind (as an upgrade must send)
+// followed by `tag`, so that samples differ.
 std::string SampleExecutable(const std::string& tag);
 std::string Base64(const std::string& bytes);
