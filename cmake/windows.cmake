@@ -79,7 +79,9 @@ enable_testing()
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/windows/*.cpp")
 if(WIN_TEST_SOURCES)
   # The resources too: the installation tests load the manifest template.
-  add_executable(windows_tests ${WIN_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)
+  # The test client's command-line quoting too, judged by the system's splitting.
+  add_executable(windows_tests ${WIN_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc
+                 ${CMAKE_SOURCE_DIR}/tools/client/windows_command_line.cpp)
   target_include_directories(windows_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(windows_tests vantolo_win gtest gtest_main)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
