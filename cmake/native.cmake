@@ -18,14 +18,15 @@ vantolo_add_subsystems(vantolo_core)
 enable_testing()
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
-add_executable(unit_tests ${UNIT_TEST_SOURCES})
+# With the test kit's report counter, which is plain C++.
+add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/windows/kit_report/report_counts.cpp)
 target_link_libraries(unit_tests vantolo_core GTest::gtest GTest::gtest_main pthread)
 target_compile_definitions(unit_tests PRIVATE VANTOLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME unit COMMAND unit_tests --gtest_output=xml:${CMAKE_BINARY_DIR}/results/unit.xml)
 
 # The client: a library for tests and benchmarks, and a command-line program.
 file(GLOB CLIENT_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/client/*.cpp")
-list(FILTER CLIENT_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+list(FILTER CLIENT_SOURCES EXCLUDE REGEX "(/main|_win)\\.cpp$")
 add_library(nmclient STATIC ${CLIENT_SOURCES})
 target_include_directories(nmclient PUBLIC ${CMAKE_SOURCE_DIR}/tools/client)
 target_link_libraries(nmclient PUBLIC PkgConfig::JSONCPP pthread)
@@ -36,10 +37,11 @@ file(GLOB EXAMPLES_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/protocol
 add_executable(vantolo-examples ${EXAMPLES_SOURCES})
 target_link_libraries(vantolo-examples nmclient)
 
-file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp")
+file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp"
+     "${CMAKE_SOURCE_DIR}/tests/e2e/posix/*.cpp")
 if(E2E_TEST_SOURCES)
   add_executable(e2e_tests ${E2E_TEST_SOURCES})
-  target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/e2e)
   target_link_libraries(e2e_tests nmclient vantolo_core GTest::gtest GTest::gtest_main)
   target_compile_definitions(e2e_tests PRIVATE VANTOLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME e2e COMMAND e2e_tests --gtest_output=xml:${CMAKE_BINARY_DIR}/results/e2e.xml)

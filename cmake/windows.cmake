@@ -79,7 +79,9 @@ enable_testing()
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/windows/*.cpp")
 if(WIN_TEST_SOURCES)
   # The resources too: the installation tests load the manifest template.
-  add_executable(windows_tests ${WIN_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc)
+  # The test client's command-line quoting too, judged by the system's splitting.
+  add_executable(windows_tests ${WIN_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/resources/vantolohelper.rc
+                 ${CMAKE_SOURCE_DIR}/tools/client/windows_command_line.cpp)
   target_include_directories(windows_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(windows_tests vantolo_win gtest gtest_main)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
@@ -88,6 +90,22 @@ if(WIN_TEST_SOURCES)
               $<TARGET_FILE:windows_tests> --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/results/windows.xml)
   endif()
 endif()
+
+# The end-to-end tests as a Windows program, for the test kit: the client
+# library with its Windows process layer, the same cases, and a main that
+# takes --host=PATH. They find the host and the tools beside themselves.
+file(GLOB WIN_CLIENT_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/client/*.cpp")
+list(FILTER WIN_CLIENT_SOURCES EXCLUDE REGEX "(/main|_posix)\\.cpp$")
+add_library(nmclient STATIC ${WIN_CLIENT_SOURCES})
+target_include_directories(nmclient PUBLIC ${CMAKE_SOURCE_DIR}/tools/client)
+target_link_libraries(nmclient PUBLIC vantolo_atl ${VANTOLO_JSON_LIBRARY})
+file(GLOB WIN_E2E_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp"
+     "${CMAKE_SOURCE_DIR}/tests/e2e/windows/*.cpp")
+add_executable(e2e_tests ${WIN_E2E_SOURCES})
+target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/e2e)
+target_link_libraries(e2e_tests nmclient vantolo_win gtest)
+# The data it reads, beside it as in a test kit.
+configure_file(${CMAKE_SOURCE_DIR}/tests/e2e/shipped_imports.txt ${CMAKE_BINARY_DIR}/shipped_imports.txt COPYONLY)
 
 # Windows programs used by tests: one folder each under tools/windows/.
 file(GLOB WIN_TOOL_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/windows/*")

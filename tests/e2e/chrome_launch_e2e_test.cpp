@@ -14,14 +14,8 @@ using namespace std::chrono_literals;
 
 std::string LaunchProbePath() { return WindowsBuildDir() + "/launch_probe.exe"; }
 
-// What GetVersionExW reports under each Windows version this run may set.
-std::string ExpectedVersion() {
-  const std::string setting = WindowsVersionSetting();
-  if (setting.empty()) return "6.1";
-  if (setting == "winxp") return "5.1";
-  if (setting == "winxp64") return "5.2";
-  return "(no expectation for " + setting + ")";
-}
+// What GetVersionExW reports to the programs of this run.
+std::string ExpectedVersion() { return WindowsVersionSeen(); }
 
 // The host reads with the polling loop on Windows 5.x and older.
 bool PollingRun() { return ExpectedVersion().compare(0, 2, "5.") == 0; }
@@ -72,6 +66,10 @@ TEST(ChromeLaunchTest, AHostThatCannotBeStartedEndsTheLauncherWithAFailure) {
 // ends right after "READY" with nothing closed; on later versions it answers
 // as usual. Either way this shows which loop the running exe chose.
 TEST(ChromeLaunchTest, StartedDirectlyOnLinuxPipes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine-only: a program started by Wine from Linux gets Linux pipes; on Windows every pipe is "
+                  "Windows' own";
+#endif
   auto host = StartHost(SharedPrefix("e2e"), {}, HostStart::Direct);
   ExpectReady(*host);
   if (PollingRun()) {

@@ -43,7 +43,7 @@ const char* const EXPECTED_FEATURES[] = {
 // Sub-key (relative to the queried key, "" for itself) -> value name -> "TYPE data".
 using RegistryDump = std::map<std::string, std::map<std::string, std::string>>;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return CommandArgument(text); }
 
 class ConfigCommandsTest : public ::testing::Test {
  protected:

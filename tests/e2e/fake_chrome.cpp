@@ -26,7 +26,7 @@ uint64_t Number(const std::string& text) { return std::strtoull(text.c_str(), nu
 std::string FakeChromeExePath() { return WindowsBuildDir() + "/fake_chrome.exe"; }
 
 FakeChrome::FakeChrome(const WinePrefix& prefix, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{WineBinary(), FakeChromeExePath()};
+  std::vector<std::string> argv = WindowsProgramCommand(FakeChromeExePath());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   process_ = std::make_unique<HostProcess>(argv, prefix.Environment(), prefix.Path() + "/fake-chrome-stderr.log");
   std::string line;

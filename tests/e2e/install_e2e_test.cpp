@@ -1,5 +1,5 @@
 // Installation and "UPGRADE" as the extension and Chrome see them: the real
-// host under Wine in a prefix of its own, the files it leaves in the local
+// host (under Wine in a prefix of its own on Linux), the files it leaves in the local
 // application data folder and the registry values Chrome reads.
 #include <gtest/gtest.h>
 
@@ -102,8 +102,7 @@ class InstallTest : public ::testing::Test {
     std::string output;
     prefix_->Capture("cmd /c echo %LOCALAPPDATA%", output);
     localAppData_ = Trim(output);
-    prefix_->Capture("winepath -u '" + localAppData_ + "'", output);
-    localAppDataUnix_ = Trim(output);
+    localAppDataUnix_ = prefix_->LocalPath(localAppData_);
   }
   static void TearDownTestSuite() {
     delete prefix_;
@@ -115,8 +114,8 @@ class InstallTest : public ::testing::Test {
     ASSERT_FALSE(localAppData_.empty());
     ASSERT_TRUE(fs::is_directory(localAppDataUnix_)) << localAppDataUnix_;
     fs::remove_all(InstallFolderUnix());
-    prefix_->Run("reg delete '" + CHROME_KEY + "' /f");
-    prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v CurrentVersion /f");
+    prefix_->Run("reg delete " + CommandArgument(CHROME_KEY) + " /f");
+    prefix_->Run("reg delete " + CommandArgument(SETTINGS_KEY) + " /v CurrentVersion /f");
     SetDebugSwitch(false);
     ASSERT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
   }
@@ -130,9 +129,9 @@ class InstallTest : public ::testing::Test {
   // "Debug", read by the host at start-up.
   static void SetDebugSwitch(bool on) {
     if (on) {
-      ASSERT_EQ(prefix_->Run("reg add '" + SETTINGS_KEY + "' /v Debug /t REG_DWORD /d 1 /f"), 0);
+      ASSERT_EQ(prefix_->Run("reg add " + CommandArgument(SETTINGS_KEY) + " /v Debug /t REG_DWORD /d 1 /f"), 0);
     } else {
-      prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v Debug /f");
+      prefix_->Run("reg delete " + CommandArgument(SETTINGS_KEY) + " /v Debug /f");
     }
   }
 
@@ -157,7 +156,7 @@ class InstallTest : public ::testing::Test {
     // "Unable to find" counts as an absent value.
     for (int attempt = 0;; ++attempt) {
       output.clear();
-      if (prefix_->Capture("reg query '" + key + "' " + which + " 2>&1", output) == 0) break;
+      if (prefix_->Capture("reg query " + CommandArgument(key) + " " + which + " 2>&1", output) == 0) break;
       if (output.find("Unable to find") != std::string::npos) return std::nullopt;
       if (attempt == 2) {
         ADD_FAILURE() << "reg query " << key << " " << which << " failed: " << output;
@@ -475,7 +474,7 @@ TEST_F(InstallTest, HostileUpgradesChangeNothing) {
   // Nothing appeared beside the install folder or at the root of the drive.
   for (const char* name : {"evil", "evil.exe"}) {
     EXPECT_FALSE(fs::exists(fs::path(localAppDataUnix_) / name));
-    EXPECT_FALSE(fs::exists(fs::path(prefix_->Path()) / "drive_c" / name));
+    EXPECT_FALSE(fs::exists(fs::path(prefix_->LocalPath(localAppData_.substr(0, 3))) / name));
   }
 }
 
@@ -635,8 +634,8 @@ TEST_F(InstallTest, WithDebugAFailedStartUpRepairIsReportedAfterReady) {
 // so does a file the host did not write, with its folder: the exit code still
 // says that none of the host's own files is left.
 TEST_F(InstallTest, UninstallSwitchRemovesTheInstallation) {
-  const std::string uninstall = "'" + HostExePath() + "' --uninstall";
-  ASSERT_EQ(prefix_->Run("reg add '" + SETTINGS_KEY + "' /v ZoomFactor /t REG_DWORD /d 150 /f"), 0);
+  const std::string uninstall = CommandArgument(HostExePath()) + " --uninstall";
+  ASSERT_EQ(prefix_->Run("reg add " + CommandArgument(SETTINGS_KEY) + " /v ZoomFactor /t REG_DWORD /d 150 /f"), 0);
   StartHost();
   EXPECT_EQ(Call(UpgradeRequest(SampleExecutable(), "7.8.0.0"), 1), "OK");
   host_->CloseInput();
@@ -649,7 +648,7 @@ TEST_F(InstallTest, UninstallSwitchRemovesTheInstallation) {
   EXPECT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
   EXPECT_FALSE(RegistryValue(SETTINGS_KEY, "CurrentVersion").has_value());
   std::string zoom;
-  prefix_->Capture("reg query '" + SETTINGS_KEY + "' /v ZoomFactor", zoom);
+  prefix_->Capture("reg query " + CommandArgument(SETTINGS_KEY) + " /v ZoomFactor", zoom);
   EXPECT_NE(zoom.find("0x96"), std::string::npos) << zoom;
 
   StartHost();
@@ -662,7 +661,7 @@ TEST_F(InstallTest, UninstallSwitchRemovesTheInstallation) {
   EXPECT_FALSE(fs::exists(Unix(ExePath("7.7.2.1"))));
   EXPECT_FALSE(fs::exists(Unix(ManifestPath())));
   EXPECT_FALSE(RegistryValue(CHROME_KEY, "").has_value());
-  prefix_->Run("reg delete '" + SETTINGS_KEY + "' /v ZoomFactor /f");
+  prefix_->Run("reg delete " + CommandArgument(SETTINGS_KEY) + " /v ZoomFactor /f");
 }
 
 }  // namespace

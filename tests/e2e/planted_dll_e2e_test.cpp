@@ -12,6 +12,13 @@
 
 namespace {
 
+#ifdef _WIN32
+// The planting is Wine's: it is told to prefer the planted DLLs, and the
+// programs start from a Linux shell in the work folder.
+TEST(PlantedDllTest, TheHostNeverLoadsADllPlantedBesideItOrInTheCurrentFolder) {
+  GTEST_SKIP() << "Wine-only: the DLLs are planted through WINEDLLOVERRIDES and started from a Linux shell";
+}
+#else
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -107,5 +114,7 @@ TEST_F(PlantedDllTest, TheHostNeverLoadsADllPlantedBesideItOrInTheCurrentFolder)
 
   EXPECT_EQ(Markers(), std::vector<std::string>());
 }
+
+#endif
 
 }  // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string SOURCE_DIR = VANTOLO_SOURCE_DIR;
-
 // Dynamic base and terminal-server aware; neither NX compatible (which would
 // make DEP permanent) nor high-entropy addresses.
 constexpr uint16_t SHIPPED_DLL_CHARACTERISTICS = 0x8040;
@@ -90,7 +88,8 @@ class ShippedExeTest : public ::testing::TestWithParam<ShippedExe> {
  protected:
   void SetUp() override {
     std::string error;
-    path_ = SOURCE_DIR + "/build/" + GetParam().tree + "/vantolohelper.exe";
+    path_ = ShippedExePath(GetParam().tree);
+    if (path_.empty()) GTEST_SKIP() << "a test kit carries the exe of its own width only";
     std::optional<PeImage> image = ReadPeImage(path_, error);
     ASSERT_TRUE(image) << error;
     image_ = *image;
@@ -118,7 +117,7 @@ TEST_P(ShippedExeTest, HeaderNamesASystemVersionXpLoads) {
 // A new import fails here until it has been checked against what XP exports
 // and added to the list.
 TEST_P(ShippedExeTest, ImportsOnlyFunctionsXpExports) {
-  AllowList allowed = ReadAllowList(SOURCE_DIR + "/tests/e2e/shipped_imports.txt");
+  AllowList allowed = ReadAllowList(TestDataPath("shipped_imports.txt"));
   std::set<std::string> systemDlls;
   for (const auto& [dll, function] : allowed.both) systemDlls.insert(dll);
   std::string unknownDlls, unlisted;

@@ -24,9 +24,9 @@ class UrlRulesE2eTest : public HostExchangeTest {
   static WinePrefix& Prefix() { return SharedPrefix("e2e-url-rules"); }
   static void SetDebugSwitch(bool on) {
     if (on) {
-      ASSERT_EQ(Prefix().Run("reg add '" + SETTINGS_KEY + "' /v Debug /t REG_DWORD /d 1 /f"), 0);
+      ASSERT_EQ(Prefix().Run("reg add " + CommandArgument(SETTINGS_KEY) + " /v Debug /t REG_DWORD /d 1 /f"), 0);
     } else {
-      Prefix().Run("reg delete '" + SETTINGS_KEY + "' /v Debug /f");
+      Prefix().Run("reg delete " + CommandArgument(SETTINGS_KEY) + " /v Debug /f");
     }
   }
   void RestartHost(bool debug) {

@@ -16,14 +16,12 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(TOP / "tests"))
-from junit_report import write_report  # noqa: E402
+from layer_support import WidthLayer, main as layer_main, check, host_version, run  # noqa: E402
 import ice_rules  # noqa: E402  (beside this file)
 
 WORK = TOP / "build/package-test"
@@ -38,33 +36,6 @@ UPGRADE_VERSION = "7.8.0.0"
 OLDER_VERSION = "7.7.1.0"
 # Makes the injected action of a failing package fail.
 FAILING_PROGRAM = r"FAILINGPROGRAM=C:\windows\system32\cmd.exe"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def run(command, env=None, timeout=600):
-    """Exit code and output. The output goes through a file, not a pipe: Wine's
-    helper processes inherit it and outlive the program."""
-    with tempfile.TemporaryFile() as output:
-        code = subprocess.run(command, env=env, timeout=timeout, stdin=subprocess.DEVNULL, stdout=output,
-                              stderr=subprocess.STDOUT).returncode
-        output.seek(0)
-        return code, output.read().decode("utf-8", "replace")
-
-
-def host_version():
-    """The version constant, read from its header independently of scripts/package."""
-    text = (TOP / "install/host_version.h").read_text()
-    parts = [re.search(rf"#define HOST_VERSION_{name} (\d+)", text).group(1)
-             for name in ("MAJOR", "MINOR", "BUILD", "REVISION")]
-    return ".".join(parts)
 
 
 def package(out, extra_args=(), **env_overrides):
@@ -206,29 +177,10 @@ def reply_types(frames):
     return [frame.get("type") for frame in frames]
 
 
-class Layer:
+class Layer(WidthLayer):
     def __init__(self, widths):
-        self.widths = widths
-        self.cases = []
-        self.figures = []
-        self.version = host_version()
+        super().__init__(widths)
         self.signed = WORK / "signed"
-
-    def case(self, name, body):
-        started = time.monotonic()
-        message = None
-        try:
-            body()
-        except Failure as failure:
-            message = str(failure)
-        except Exception:  # a broken step is a failure of its case, with its trace
-            message = traceback.format_exc()
-        seconds = time.monotonic() - started
-        self.cases.append((name, message, seconds))
-        print(f"[{'  OK  ' if message is None else 'FAILED'}] {name} ({seconds:.1f} s)", flush=True)
-        if message:
-            print("  " + message.replace("\n", "\n  "), flush=True)
-        return message is None
 
     def msi(self, folder, width, version=None):
         return folder / f"vantolohelper-{version or self.version}-{width}.msi"
@@ -561,18 +513,5 @@ class Layer:
             print("  " + figure)
 
 
-def main():
-    args = sys.argv[1:]
-    xml = args[args.index("--xml") + 1] if "--xml" in args else None
-    widths = args[args.index("--widths") + 1].split(",") if "--widths" in args else ["x64", "x86"]
-    layer = Layer(widths)
-    layer.run()
-    if xml:
-        write_report(xml, "Package", layer.cases)
-    failed = [name for name, message, _ in layer.cases if message]
-    print(f"{len(layer.cases) - len(failed)} passed, {len(failed)} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(layer_main(Layer, "Package"))

@@ -110,6 +110,14 @@ TEST(FakeChromeDocking, ClosingChromeDestroysTheDockedWindow) {
   TestDockedWindow host;
   ASSERT_EQ(DockIntoChrome(host.hwnd, L"Closing", 300, 200, host.placement), 0);
   chrome.Quit();
+  // The parent goes with Chrome's process; its children on our thread go
+  // when the system gets to them, which under Wine can take a moment after
+  // the process has ended.
+  for (int waited = 0; ::IsWindow(host.hwnd) && waited < 5000; waited += 10) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::Sleep(10);
+  }
   EXPECT_FALSE(::IsWindow(host.hwnd));
 }
 

@@ -9,14 +9,26 @@
 
 // A native-messaging host started as a child process with pipes on its
 // standard input and output, spoken to in frames: a 4-byte little-endian
-// length and that many bytes.
+// length and that many bytes. On Linux it is forked and exec'd (a Windows
+// host through Wine); on Windows it is made with CreateProcess and anonymous
+// pipes.
 class HostProcess {
  public:
-  // Starts `argv` with `extraEnv` added to this process's environment.
+  // Starts `argv` (on Windows, quoted into one command line as the C runtime
+  // splits it) with `extraEnv` added to this process's environment.
   // Standard error is inherited, or appended to `stderrPath` when one is
   // given. Throws std::runtime_error when it cannot start.
   HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv = {},
               const std::string& stderrPath = "");
+#ifdef _WIN32
+  // A command line passed to CreateProcess as it is (for cmd.exe's own
+  // quoting rules, which the C runtime's are not).
+  struct RawCommandLine {
+    std::string text;
+  };
+  explicit HostProcess(const RawCommandLine& commandLine, const std::map<std::string, std::string>& extraEnv = {},
+                       const std::string& stderrPath = "");
+#endif
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
@@ -47,9 +59,16 @@ class HostProcess {
   // output closed; read the pending bytes again).
   ReadStatus ReadMore(std::chrono::steady_clock::time_point deadline);
 
+#ifdef _WIN32
+  void* process_ = nullptr;
+  void* toHost_ = nullptr;
+  void* fromHost_ = nullptr;
+  pid_t pid_ = -1;
+#else
   pid_t pid_ = -1;
   int toHost_ = -1;
   int fromHost_ = -1;
+#endif
   std::string pending_;
   std::optional<int> exitCode_;
 };
