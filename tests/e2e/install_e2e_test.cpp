@@ -365,7 +365,14 @@ TEST_F(InstallTest, UpgradeTakesOnlyImagesTheLoaderStarts) {
       {"17 data directories", crafted([](PeCraft& c) { c.directories = 17; }), false},
       {"a native subsystem", crafted([](PeCraft& c) { c.subsystem = 1; }), false},
   };
-  const fs::path folder = fs::path(prefix_->Path()) / "drive_c" / "images";
+#ifdef _WIN32
+  const std::string imageFolder = prefix_->Path() + "\\images";
+  const std::string noInput;
+#else
+  const std::string imageFolder = "C:\\images";
+  const std::string noInput = " </dev/null";  // Wine must not read the tests' input
+#endif
+  const fs::path folder = prefix_->LocalPath(imageFolder);
   fs::create_directories(folder);
   int index = 0;
   for (const Row& row : rows) {
@@ -383,7 +390,8 @@ TEST_F(InstallTest, UpgradeTakesOnlyImagesTheLoaderStarts) {
     // crash handler, which waits for a click.
     const std::string name = std::to_string(index) + ".exe";
     WriteBytes(folder / name, row.bytes);
-    EXPECT_EQ(prefix_->Run("'C:\\images\\" + name + "' </dev/null"), 0) << "Wine could not start what the host took";
+    EXPECT_EQ(prefix_->Run(CommandArgument(imageFolder + "\\" + name) + noInput), 0)
+        << "the loader could not start what the host took";
   }
   ExpectPong();
 }

@@ -39,7 +39,7 @@ def win32_e2e_filter():
     """The part of the end-to-end cases the 32-bit layer runs in CI (one
     source: that layer's script)."""
     text = (TOP / "tests/layers/win32-e2e").read_text()
-    return re.search(r"^\s+filter='([^']+)'", text, re.M).group(1)
+    return re.search(r"^[ \t]+filter='([^']+)'", text, re.M).group(1)
 
 
 def outcomes(xml_path):
