@@ -20,10 +20,14 @@ std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
   return entries;
 }
 
-std::vector<std::wstring> ListVersionFolders(const std::wstring& installFolder) {
+std::vector<std::wstring> VersionFolderNames(const std::vector<FolderEntry>& installFolderEntries) {
   std::vector<std::wstring> names;
-  for (const FolderEntry& entry : ListFolder(installFolder)) {
+  for (const FolderEntry& entry : installFolderEntries) {
     if (entry.isFolder && !entry.isLink && IsVersionFolderName(entry.name)) names.push_back(entry.name);
   }
   return names;
+}
+
+std::vector<std::wstring> ListVersionFolders(const std::wstring& installFolder) {
+  return VersionFolderNames(ListFolder(installFolder));
 }

@@ -23,7 +23,7 @@ void SelfUpdater::RemoveLeftoverTemporaries() {
   if (installFolder.empty()) return;
   std::vector<FolderEntry> entries = ListFolder(installFolder);
   RemoveTemporariesIn(installFolder, entries);
-  for (const std::wstring& name : ListVersionFolders(installFolder)) {
+  for (const std::wstring& name : VersionFolderNames(entries)) {
     std::wstring folder = VersionFolderFor(installFolder, name);
     RemoveTemporariesIn(folder, ListFolder(folder));
   }
