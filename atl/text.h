@@ -13,6 +13,11 @@ std::string WideToUtf8(const std::wstring& text);
 // becomes U+FFFD, as the UTF-8 code page does.
 std::wstring WidenUtf8(const std::string& text);
 
+// Wide text as UTF-8 without the system's help, for pure code: a surrogate
+// pair is one character; a lone surrogate or a value beyond U+10FFFF becomes
+// U+FFFD (a URL may come from any page).
+std::string NarrowToUtf8(const std::wstring& text);
+
 // One UTF-8 sequence read at `at` (below text.size()): its code point and
 // the bytes it takes. A malformed sequence (overlong, a surrogate, beyond
 // U+10FFFF, cut short) is not well formed and takes the bytes that belong to

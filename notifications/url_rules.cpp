@@ -20,22 +20,6 @@ std::string CutPattern(const std::string& pattern) {
          std::to_string(pattern.size()) + " bytes)";
 }
 
-// UTF-8 of wide text without the system's help: a URL may come from any
-// page; a lone surrogate becomes U+FFFD.
-std::string NarrowToUtf8(const std::wstring& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::wstring PatternExpression(const std::wstring& pattern) {

@@ -14,7 +14,6 @@
 #include "install/chrome_json.h"
 #include "install/manifest.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/fuzz_text.h"
 
 namespace {
 
