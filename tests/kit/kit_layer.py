@@ -36,8 +36,11 @@ SKIP_REASONS = ("Wine-only", "a test kit carries the exe of its own width only")
 
 
 def win32_e2e_filter():
-    """The part of the end-to-end cases the 32-bit layer runs in CI (one
-    source: that layer's script)."""
+    """The part of the end-to-end cases the 32-bit layer runs: in CI the
+    filter of that layer's script (one source), with VANTOLO_WIN32_ALL=1
+    (scripts/test --win32) every case."""
+    if os.environ.get("VANTOLO_WIN32_ALL") == "1":
+        return "*"
     text = (TOP / "tests/layers/win32-e2e").read_text()
     return re.search(r"^[ \t]+filter='([^']+)'", text, re.M).group(1)
 
