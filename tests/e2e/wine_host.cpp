@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -85,8 +87,27 @@ WinePrefix& SharedPrefix(const std::string& name) {
   return *prefix;
 }
 
+namespace {
+
+// What a host that ended before "READY" left behind: its exit code and the
+// end of its standard error, so that a failure far away can be read.
+std::string WhyNoReady(HostProcess& host) {
+  std::string why;
+  std::optional<int> code = host.Wait(std::chrono::seconds(10));
+  why += code ? "exit code " + std::to_string(*code) : std::string("still running");
+  std::ifstream log(host.StderrPath(), std::ios::binary);
+  if (!log) return why;
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const size_t kept = 3000;
+  if (text.size() > kept) text = text.substr(text.size() - kept);
+  return why + "; the end of " + host.StderrPath() + ":\n" + text;
+}
+
+}  // namespace
+
 void ExpectReady(HostProcess& host) {
   Json::Value ready;
-  ASSERT_TRUE(ReadMessage(host, ready, std::chrono::seconds(30)));
+  bool received = ReadMessage(host, ready, std::chrono::seconds(30));
+  ASSERT_TRUE(received) << WhyNoReady(host);
   ASSERT_EQ(Compact(ready), R"({"type":"READY"})");
 }

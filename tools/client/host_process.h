@@ -53,6 +53,8 @@ class HostProcess {
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   void Kill();
   pid_t Pid() const { return pid_; }
+  // Where standard error goes; "" when it is inherited.
+  const std::string& StderrPath() const { return stderrPath_; }
 
  private:
   // Waits up to the deadline for more output (Frame: some arrived or the
@@ -69,6 +71,7 @@ class HostProcess {
   int toHost_ = -1;
   int fromHost_ = -1;
 #endif
+  std::string stderrPath_;
   std::string pending_;
   std::optional<int> exitCode_;
 };

@@ -34,7 +34,8 @@ int ExitCodeOf(int status) {
 }  // namespace
 
 HostProcess::HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv,
-                         const std::string& stderrPath) {
+                         const std::string& stderrPath)
+    : stderrPath_(stderrPath) {
   if (argv.empty()) throw std::runtime_error("no host command");
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];

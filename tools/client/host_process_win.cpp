@@ -66,7 +66,8 @@ HostProcess::HostProcess(const std::vector<std::string>& argv, const std::map<st
     : HostProcess(RawCommandLine{argv.empty() ? std::string() : WindowsCommandLine(argv)}, extraEnv, stderrPath) {}
 
 HostProcess::HostProcess(const RawCommandLine& command, const std::map<std::string, std::string>& extraEnv,
-                         const std::string& stderrPath) {
+                         const std::string& stderrPath)
+    : stderrPath_(stderrPath) {
   if (command.text.empty()) throw std::runtime_error("no host command");
   SECURITY_ATTRIBUTES inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   CHandle inRead, inWrite, outRead, outWrite;
