@@ -311,16 +311,18 @@ def stop_chromium(proc):
 
 def kill_newest_host(host_log, ctx):
     """Kills the newest running host, as a crash would end it; records what happened."""
-    running = [h for h in host_log.hosts() if h['exit'] is None and alive(h['child'])]
+    # Found by its place in the log, which only grows: read again after the
+    # kill, its entry may already hold the exit.
+    hosts = host_log.hosts()
+    running = [i for i, h in enumerate(hosts) if h['exit'] is None and alive(h['child'])]
     if not running:
         ctx['killed'] = None
         return
-    host = running[-1]
+    index = running[-1]
     try:
-        os.kill(host['child'], signal.SIGKILL)
+        os.kill(hosts[index]['child'], signal.SIGKILL)
     except ProcessLookupError:
         pass
-    index = host_log.hosts().index(host)
     ctx['killed'] = host_log.wait_exit(index, HOST_EXIT_TIMEOUT_S)
 
 
