@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
+#include "atl/decimal_text.h"
 #include "atl/text.h"
 
 namespace {
@@ -154,7 +156,12 @@ class ChromeJsonReader {
       if (!IsDigit(Peek())) return false;
       while (IsDigit(Peek())) ++at_;
     }
-    double number = std::strtod(text_.substr(start, at_ - start).c_str(), nullptr);
+    // The C runtime's strtod may be quadratic in the digits: a long number
+    // reaches it shortened to the digits that decide its double.
+    std::string_view token = std::string_view(text_).substr(start, at_ - start);
+    std::optional<std::string> shortText;
+    if (token.size() > MAX_PLAIN_NUMBER_TEXT) shortText = ShortDecimalText(token);
+    double number = std::strtod(shortText ? shortText->c_str() : std::string(token).c_str(), nullptr);
     if (std::isinf(number)) return false;
     value = number;
     return true;
