@@ -72,15 +72,17 @@ TEST_F(CostlyMessagesTest, EachIsAnsweredAndTheHostGoesOn) {
   }
 }
 
-// A flood of the smallest frames while the window thread cannot keep up:
-// the reader stops at its bound and every call is still answered.
+// A flood of the smallest frames, more than the reader lets wait at once:
+// it stops at its bound, and the call after them is still answered.
 TEST_F(CostlyMessagesTest, AFloodOfSmallFramesIsAnsweredInFull) {
-  constexpr int FRAMES = 200000;
+  constexpr int FRAMES = 34000;
   std::string flood;
-  const std::string body = "{}";
-  for (int i = 0; i < FRAMES; ++i) flood += std::string("\x02\x00\x00\x00", 4) + body;
+  for (int i = 0; i < FRAMES; ++i) flood += std::string("\x02\x00\x00\x00{}", 6);
   ASSERT_TRUE(host_->SendRaw(flood));
-  EXPECT_EQ(Exchange(R"({"type":"PING","_callId":"last"})").size(), 1u) << "its own PONG, then the next one's";
+  ASSERT_TRUE(host_->Send(R"({"type":"PING","_callId":"last"})"));
+  Json::Value message;
+  ASSERT_TRUE(ReadMessage(*host_, message, 180s));
+  EXPECT_EQ(Compact(message), R"({"_responseId":"last","type":"PONG"})") << "the frames themselves have no reply";
 }
 
 }  // namespace
