@@ -20,7 +20,7 @@ int HexDigit(char c) {
 
 class ChromeJsonReader {
  public:
-  explicit ChromeJsonReader(const std::string& text) : text_(text) {}
+  ChromeJsonReader(const std::string& text, size_t maxItems) : text_(text), itemsLeft_(maxItems) {}
 
   std::optional<Json::Value> Read() {
     static const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -58,6 +58,8 @@ class ChromeJsonReader {
   }
 
   bool ReadValue(Json::Value& value, int depth) {
+    if (itemsLeft_ == 0) return false;
+    --itemsLeft_;
     switch (Peek()) {
       case '{':
         return ReadObject(value, depth + 1);
@@ -115,6 +117,8 @@ class ChromeJsonReader {
     return ReadItems('}', [&] {
       std::string name;
       Json::Value member;
+      if (itemsLeft_ == 0) return false;
+      --itemsLeft_;
       if (Peek() != '"' || !ReadString(name) || !SkipBlanks() || Peek() != ':') return false;
       ++at_;
       if (!SkipBlanks() || !ReadValue(member, depth)) return false;
@@ -234,13 +238,14 @@ class ChromeJsonReader {
 
   const std::string& text_;
   size_t at_ = 0;
+  size_t itemsLeft_;
 };
 
 }  // namespace
 
-std::optional<Json::Value> ParseChromeJson(const std::string& text) {
+std::optional<Json::Value> ParseChromeJson(const std::string& text, size_t maxItems) {
   try {
-    return ChromeJsonReader(text).Read();
+    return ChromeJsonReader(text, maxItems).Read();
   } catch (const std::exception&) {
     // Only running out of memory could get here.
     return std::nullopt;

@@ -51,7 +51,7 @@ bool HasOnlyExtensionOrigins(const Json::Value& origins) {
 
 bool ChromeAcceptsManifest(const std::string& text, const std::string& exePath) {
   if (text.size() > MAX_MANIFEST_BYTES) return false;
-  std::optional<Json::Value> parsed = ParseChromeJson(text);
+  std::optional<Json::Value> parsed = ParseChromeJson(text, MAX_MANIFEST_ITEMS);
   if (!parsed || !parsed->isObject()) return false;
   const Json::Value& root = *parsed;
   const Json::Value& description = root["description"];

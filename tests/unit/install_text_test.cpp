@@ -333,4 +333,12 @@ TEST(ChromeAcceptsManifest, RefusesManifestsLongerThanStartUpReads) {
   std::string longest = members + std::string(MAX_MANIFEST_BYTES - members.size(), ' ');
   EXPECT_TRUE(ChromeAcceptsManifest(longest, EXE_UTF8));
   EXPECT_FALSE(ChromeAcceptsManifest(longest + " ", EXE_UTF8));
+  // Nor more values than a tree of a few times the text: 12 items are the members.
+  auto withZeros = [&](size_t zeros) {
+    std::string list = "0";
+    for (size_t i = 1; i < zeros; ++i) list += ",0";
+    return members.substr(0, members.size() - 1) + ", \"x\": [" + list + "]}";
+  };
+  EXPECT_TRUE(ChromeAcceptsManifest(withZeros(MAX_MANIFEST_ITEMS - 14), EXE_UTF8));
+  EXPECT_FALSE(ChromeAcceptsManifest(withZeros(MAX_MANIFEST_ITEMS - 13), EXE_UTF8));
 }

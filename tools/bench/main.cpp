@@ -15,6 +15,8 @@
 //   --costs           instead of all that, the message-cost table of the host
 //                     alone (no reference needed): the costliest body of each
 //                     kind at 1, 8 and 64 MiB, each in a fresh process
+//   --costs-max-mib N only the sizes up to N MiB (default 64)
+//   --costs-timeout S give up on a row after S seconds (default 300)
 //
 // The host is sent {"type":"PING","_callId":N} and must answer PONG with that
 // "_responseId"; a reference gets the same bodies and must send them back.
@@ -61,6 +63,8 @@ struct Options {
   int tabs = 50;
   std::string fakeChrome;
   bool costs = false;
+  int costsMaxMiB = 64;
+  int costsTimeoutSeconds = 300;
 };
 
 struct Target {
@@ -351,10 +355,13 @@ const CostlyBody COSTLY_BODIES[] = {
     {"UPGRADE, manifest of zeros",
      [](size_t n) { return FilledBody(R"({"type":"UPGRADE","version":"7.9.0.0","manifestContent":"[0)", ",0", "]\"}", n); },
      false},
-    {"flood of {} frames",
+    // Under Wine each frame costs the window thread a posted message: about
+    // 3,000 frames a second here, so the flood stops at 8 MiB.
+    {"flood of 64-byte frames",
      [](size_t n) {
+       const std::string body = R"({"type":"NOTHING","pad":")" + std::string(33, 'x') + "\"}";
        std::string frames;
-       while (frames.size() + 6 <= n) frames += std::string("\x02\x00\x00\x00{}", 6);
+       while (frames.size() + 4 + body.size() <= n) frames += std::string("\x3c\x00\x00\x00", 4) + body;
        return frames;
      },
      true},
@@ -362,26 +369,44 @@ const CostlyBody COSTLY_BODIES[] = {
 
 // Sends the body (or the frames) and a PING; the time until the PONG and the
 // peak resident set of the whole run.
-void MeasureMessageCosts(const Target& target) {
+void MeasureMessageCosts(const Target& target, size_t maxMiB, milliseconds timeout) {
   std::printf("message costs of %s: each body, then a PING; timed from the first byte sent to the PONG\n",
               target.label.c_str());
   std::printf("  %-30s %8s %12s %12s %12s %14s\n", "body", "MiB", "time ms", "idle MiB", "peak MiB",
               "(peak-idle)/size");
   for (const CostlyBody& costly : COSTLY_BODIES) {
     for (size_t mib : {1u, 8u, 64u}) {
+      if (mib > maxMiB || (costly.frames && mib > 8)) continue;
       const std::string body = costly.make(mib * 1024 * 1024);
       auto process = StartReady(target);
       pid_t pid = process->Pid();
       std::optional<ProcessMemory> idle = ReadProcessMemory(pid);
       if (!idle) throw std::runtime_error(target.label + ": cannot read /proc/" + std::to_string(pid) + "/status");
       auto begin = Clock::now();
-      if (!(costly.frames ? process->SendRaw(body) : process->Send(body)) || !process->Send(PingBody(1)))
-        throw std::runtime_error(target.label + ": input closed");
-      for (;;) {
-        Json::Value reply = JsonOrNull(ReadFrameOrThrow(*process, target, LARGE_FRAME_TIMEOUT, "the PONG"));
-        if (reply["type"] == "PONG" && reply["_responseId"] == 1) break;
+      // The writing may wait while the host reads nothing more.
+      bool sent = false;
+      std::thread writer([&] { sent = (costly.frames ? process->SendRaw(body) : process->Send(body)) && process->Send(PingBody(1)); });
+      std::string failure;
+      try {
+        for (;;) {
+          Json::Value reply = JsonOrNull(ReadFrameOrThrow(*process, target, timeout, "the PONG"));
+          if (reply["type"] == "PONG" && reply["_responseId"] == 1) break;
+        }
+      } catch (const std::exception& error) {
+        failure = error.what();
       }
       double ms = Seconds(Clock::now() - begin) * 1000;
+      if (!failure.empty()) {
+        std::optional<ProcessMemory> peak = ReadProcessMemory(pid);
+        process->Kill();
+        writer.join();
+        std::printf("  %-30s %8zu  no PONG within %lld s (peak so far %.0f MiB)\n", costly.kind, mib,
+                    static_cast<long long>(timeout.count() / 1000), peak ? peak->peakRss / 1048576.0 : -1.0);
+        std::fflush(stdout);
+        continue;
+      }
+      writer.join();
+      if (!sent) throw std::runtime_error(target.label + ": input closed");
       std::optional<ProcessMemory> end = ReadProcessMemory(pid);
       if (!end) throw std::runtime_error(target.label + ": cannot read /proc/" + std::to_string(pid) + "/status");
       CloseAndWait(*process, target);
@@ -563,7 +588,7 @@ constexpr double MiB = 1024.0 * 1024.0;
 void Usage() {
   std::fprintf(stderr,
                "usage: vantolo-bench [--starts N] [--round-trips N] [--frame-mib N] [--frame-runs N] [--tabs N]"
-               " [--fake-chrome EXE] [--costs]"
+               " [--fake-chrome EXE] [--costs [--costs-max-mib N] [--costs-timeout SECONDS]]"
                " -- HOST-COMMAND... -- REFERENCE-COMMAND... [-- REFERENCE-COMMAND...]\n");
 }
 
@@ -591,6 +616,8 @@ int main(int argc, char** argv) {
                   : a == "--round-trips" ? &options.roundTrips
                   : a == "--frame-mib" ? &options.frameMiB
                   : a == "--frame-runs" ? &options.frameRuns
+                  : a == "--costs-max-mib" ? &options.costsMaxMiB
+                  : a == "--costs-timeout" ? &options.costsTimeoutSeconds
                   : nullptr;
     if (target == nullptr || i + 1 >= argc || std::atoi(argv[i + 1]) <= 0) {
       Usage();
@@ -620,7 +647,8 @@ int main(int argc, char** argv) {
       std::printf("%-18s %s\n", (t.label + ":").c_str(), line.c_str());
     }
     if (options.costs) {
-      MeasureMessageCosts(targets[0]);
+      MeasureMessageCosts(targets[0], static_cast<size_t>(options.costsMaxMiB),
+                          milliseconds(1000LL * options.costsTimeoutSeconds));
       return 0;
     }
     std::printf("\nstart-up: %d timed starts each (after %d warm-up starts), alternating\n", options.starts,
