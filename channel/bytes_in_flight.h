@@ -38,10 +38,16 @@ class InFlightShare {
   uint64_t bytes_;
 };
 
+// What each waiting frame is charged beside its body: the posted message,
+// the body's allocation and their share of the system's queue cost some
+// hundred bytes whatever the body, so a flood of small frames is bounded
+// too (to 32,768 waiting frames).
+inline constexpr uint64_t FRAME_CHARGE = 4096;
+
 // What the reader hands the window thread for each frame.
 struct ReceivedBody {
   ReceivedBody(std::string body, std::shared_ptr<BytesInFlight> count)
-      : share(std::move(count), body.size()), text(std::move(body)) {}
+      : share(std::move(count), body.size() + FRAME_CHARGE), text(std::move(body)) {}
   InFlightShare share;
   std::string text;
 };

@@ -4,6 +4,7 @@
 
 #include "atl/text.h"
 #include "channel/frame.h"
+#include "channel/message_json_scan.h"
 
 namespace {
 
@@ -43,19 +44,27 @@ CNativeMessagingHelper::CNativeMessagingHelper(IFrameWriter& output) : output_(o
 CNativeMessagingHelper::~CNativeMessagingHelper() = default;
 
 void CNativeMessagingHelper::ProcessText(std::string text) {
+  // The scan refuses, before any tree is built, what no message holds: the
+  // tree costs about a hundred bytes per value. It also shortens long
+  // numbers, which the C runtime would convert in quadratic time.
+  MessageJsonScan scan = ScanMessageJson(text);
   Json::Value root;
   bool parsed = false;
-  try {
-    Json::Reader reader;
-    // The range form: the string form first copies the whole body into the
-    // reader, one more body's worth of memory for every frame.
-    // Comments are not collected: the writer would put them back into any
-    // reply that copies a value (the "_responseId"), and a line comment
-    // written before a closing bracket makes the frame unreadable.
-    parsed = reader.parse(text.data(), text.data() + text.size(), root, false);
-  } catch (const std::exception&) {
-    parsed = false;  // the parser's own limits (nesting depth) count as bad JSON
+  if (scan.verdict == MessageJsonVerdict::Readable) {
+    const std::string& json = scan.shortened ? *scan.shortened : text;
+    try {
+      Json::Reader reader;
+      // The range form: the string form first copies the whole body into the
+      // reader, one more body's worth of memory for every frame.
+      // Comments are not collected: the writer would put them back into any
+      // reply that copies a value (the "_responseId"), and a line comment
+      // written before a closing bracket makes the frame unreadable.
+      parsed = reader.parse(json.data(), json.data() + json.size(), root, false);
+    } catch (const std::exception&) {
+      parsed = false;  // the parser's own limits count as bad JSON
+    }
   }
+  scan.shortened.reset();
   if (!parsed) {
     SendDebugLog(InvalidJsonText(text));
     return;

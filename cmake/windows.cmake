@@ -84,6 +84,24 @@ if(WIN_TEST_SOURCES)
                  ${CMAKE_SOURCE_DIR}/tools/client/windows_command_line.cpp)
   target_include_directories(windows_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(windows_tests vantolo_win gtest gtest_main)
+  # The fuzz targets that read JSON, run over their corpus with the C runtime
+  # that ships (tests/windows/fuzz_corpus_test.cpp); each entry point renamed.
+  # Their input splitter is clang's header, copied alone: its folder holds
+  # clang's own versions of the compiler's headers.
+  file(GLOB FUZZED_DATA_PROVIDER /usr/lib/llvm-*/lib/clang/*/include/fuzzer/FuzzedDataProvider.h)
+  if(NOT FUZZED_DATA_PROVIDER)
+    message(FATAL_ERROR "clang's fuzzer/FuzzedDataProvider.h is missing (scripts/setup installs clang)")
+  endif()
+  list(GET FUZZED_DATA_PROVIDER 0 FUZZED_DATA_PROVIDER)
+  configure_file(${FUZZED_DATA_PROVIDER} ${CMAKE_BINARY_DIR}/fuzz_include/fuzzer/FuzzedDataProvider.h COPYONLY)
+  foreach(target envelope manifest members url_rules)
+    set(source ${CMAKE_SOURCE_DIR}/tests/fuzz/${target}_fuzz.cpp)
+    target_sources(windows_tests PRIVATE ${source})
+    set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=${target}_FuzzOne
+                                INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/fuzz_include)
+  endforeach()
+  # Under Wine the tree is drive Z:; the test kit has no corpus and skips it.
+  target_compile_definitions(windows_tests PRIVATE VANTOLO_SOURCE_DIR="Z:${CMAKE_SOURCE_DIR}")
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     add_test(NAME windows
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run windows-tests

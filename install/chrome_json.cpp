@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
+#include "atl/decimal_text.h"
 #include "atl/text.h"
 
 namespace {
@@ -18,7 +20,7 @@ int HexDigit(char c) {
 
 class ChromeJsonReader {
  public:
-  explicit ChromeJsonReader(const std::string& text) : text_(text) {}
+  ChromeJsonReader(const std::string& text, size_t maxItems) : text_(text), itemsLeft_(maxItems) {}
 
   std::optional<Json::Value> Read() {
     static const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -56,6 +58,8 @@ class ChromeJsonReader {
   }
 
   bool ReadValue(Json::Value& value, int depth) {
+    if (itemsLeft_ == 0) return false;
+    --itemsLeft_;
     switch (Peek()) {
       case '{':
         return ReadObject(value, depth + 1);
@@ -113,6 +117,8 @@ class ChromeJsonReader {
     return ReadItems('}', [&] {
       std::string name;
       Json::Value member;
+      if (itemsLeft_ == 0) return false;
+      --itemsLeft_;
       if (Peek() != '"' || !ReadString(name) || !SkipBlanks() || Peek() != ':') return false;
       ++at_;
       if (!SkipBlanks() || !ReadValue(member, depth)) return false;
@@ -154,7 +160,12 @@ class ChromeJsonReader {
       if (!IsDigit(Peek())) return false;
       while (IsDigit(Peek())) ++at_;
     }
-    double number = std::strtod(text_.substr(start, at_ - start).c_str(), nullptr);
+    // The C runtime's strtod may be quadratic in the digits: a long number
+    // reaches it shortened to the digits that decide its double.
+    std::string_view token = std::string_view(text_).substr(start, at_ - start);
+    std::optional<std::string> shortText;
+    if (token.size() > MAX_PLAIN_NUMBER_TEXT) shortText = ShortDecimalText(token);
+    double number = std::strtod(shortText ? shortText->c_str() : std::string(token).c_str(), nullptr);
     if (std::isinf(number)) return false;
     value = number;
     return true;
@@ -227,13 +238,14 @@ class ChromeJsonReader {
 
   const std::string& text_;
   size_t at_ = 0;
+  size_t itemsLeft_;
 };
 
 }  // namespace
 
-std::optional<Json::Value> ParseChromeJson(const std::string& text) {
+std::optional<Json::Value> ParseChromeJson(const std::string& text, size_t maxItems) {
   try {
-    return ChromeJsonReader(text).Read();
+    return ChromeJsonReader(text, maxItems).Read();
   } catch (const std::exception&) {
     // Only running out of memory could get here.
     return std::nullopt;

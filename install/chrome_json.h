@@ -1,6 +1,8 @@
 #pragma once
 #include <json/json.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,4 +20,6 @@ inline constexpr int CHROME_JSON_MAX_DEPTH = 199;
 // numbers that fit a double (smaller ones become 0); repeated member names
 // with the last one kept. Nothing when the text is not such JSON; never
 // throws.
-std::optional<Json::Value> ParseChromeJson(const std::string& text);
+// With `maxItems`, text holding more values and member names is refused too,
+// before its tree costs a hundred bytes for each.
+std::optional<Json::Value> ParseChromeJson(const std::string& text, size_t maxItems = SIZE_MAX);

@@ -19,11 +19,23 @@ constexpr std::uint16_t SUBSYSTEM_CONSOLE = 3;
 // Where the optional header's fields lie; the same for both widths up to
 // the subsystem.
 constexpr std::uint64_t ENTRY_POINT_AT = 16;
+constexpr std::uint64_t PE32_IMAGE_BASE_AT = 28;
+constexpr std::uint64_t PE32_PLUS_IMAGE_BASE_AT = 24;
+constexpr std::uint64_t SECTION_ALIGNMENT_AT = 32;
+constexpr std::uint64_t FILE_ALIGNMENT_AT = 36;
+constexpr std::uint64_t SUBSYSTEM_VERSION_AT = 48;
 constexpr std::uint64_t SIZE_OF_IMAGE_AT = 56;
 constexpr std::uint64_t SIZE_OF_HEADERS_AT = 60;
 constexpr std::uint64_t SUBSYSTEM_AT = 68;
 constexpr std::uint64_t PE32_DIRECTORY_COUNT_AT = 92;
 constexpr std::uint64_t PE32_PLUS_DIRECTORY_COUNT_AT = 108;
+
+constexpr std::uint64_t IMAGE_BASE_GRANULARITY = 0x10000;
+constexpr std::uint64_t MIN_FILE_ALIGNMENT = 0x200;
+constexpr std::uint64_t MAX_FILE_ALIGNMENT = 0x10000;
+constexpr std::uint64_t PAGE_SIZE = 0x1000;
+// The oldest subsystem version the loader takes: 3.10.
+constexpr std::uint32_t MIN_SUBSYSTEM_VERSION = (3u << 16) | 10u;
 
 // All offsets and sums are 64-bit: every field is at most 32 bits, so no sum
 // of two can wrap.
@@ -31,8 +43,8 @@ class ImageBytes {
  public:
   explicit ImageBytes(const std::string& bytes) : bytes_(bytes) {}
   bool Holds(std::uint64_t at, std::uint64_t size) const { return at + size <= bytes_.size(); }
-  std::uint32_t Read(std::uint64_t at, std::uint64_t size) const {
-    std::uint32_t value = 0;
+  std::uint64_t Read(std::uint64_t at, std::uint64_t size) const {
+    std::uint64_t value = 0;
     for (std::uint64_t i = size; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes_[at + i]);
     return value;
   }
@@ -40,6 +52,26 @@ class ImageBytes {
  private:
   const std::string& bytes_;
 };
+
+bool IsPowerOfTwo(std::uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+
+// The layout fields the loader checks before it maps anything.
+bool HasLoadableLayout(const ImageBytes& image, std::uint64_t optional, bool wide, WindowsVersion running) {
+  std::uint64_t imageBase = wide ? image.Read(optional + PE32_PLUS_IMAGE_BASE_AT, 8) : image.Read(optional + PE32_IMAGE_BASE_AT, 4);
+  if (imageBase == 0 || imageBase % IMAGE_BASE_GRANULARITY != 0) return false;
+  std::uint64_t sectionAlignment = image.Read(optional + SECTION_ALIGNMENT_AT, 4);
+  std::uint64_t fileAlignment = image.Read(optional + FILE_ALIGNMENT_AT, 4);
+  if (!IsPowerOfTwo(fileAlignment) || fileAlignment < MIN_FILE_ALIGNMENT || fileAlignment > MAX_FILE_ALIGNMENT) return false;
+  if (!IsPowerOfTwo(sectionAlignment) || sectionAlignment < fileAlignment) return false;
+  if (sectionAlignment < PAGE_SIZE && sectionAlignment != fileAlignment) return false;
+  if (image.Read(optional + SIZE_OF_HEADERS_AT, 4) % fileAlignment != 0) return false;
+  if (image.Read(optional + SIZE_OF_IMAGE_AT, 4) % sectionAlignment != 0) return false;
+  std::uint64_t subsystemVersion = image.Read(optional + SUBSYSTEM_VERSION_AT, 2) << 16 | image.Read(optional + SUBSYSTEM_VERSION_AT + 2, 2);
+  std::uint64_t runningVersion = static_cast<std::uint64_t>(running.major) << 16 | running.minor;
+  return subsystemVersion >= MIN_SUBSYSTEM_VERSION && subsystemVersion <= runningVersion;
+}
 
 struct Section {
   std::uint64_t virtualAddress;
@@ -50,7 +82,7 @@ struct Section {
 
 }  // namespace
 
-bool IsExecutableFor(const std::string& bytes, std::uint16_t machine) {
+bool IsExecutableFor(const std::string& bytes, std::uint16_t machine, WindowsVersion running) {
   ImageBytes image(bytes);
   if (!image.Holds(0, DOS_HEADER_SIZE) || bytes.compare(0, 2, "MZ") != 0) return false;
   std::uint64_t pe = image.Read(NEW_HEADER_OFFSET_AT, 4);
@@ -72,8 +104,10 @@ bool IsExecutableFor(const std::string& bytes, std::uint16_t machine) {
   if (image.Read(optional, 2) != (wide ? PE32_PLUS_MAGIC : PE32_MAGIC)) return false;
   std::uint64_t directories = image.Read(optional + directoryCountAt, 4);
   if (directories > MAX_DATA_DIRECTORIES || optionalSize < fixedSize + directories * DATA_DIRECTORY_SIZE) return false;
-  std::uint32_t subsystem = image.Read(optional + SUBSYSTEM_AT, 2);
+  std::uint64_t subsystem = image.Read(optional + SUBSYSTEM_AT, 2);
   if (subsystem != SUBSYSTEM_GUI && subsystem != SUBSYSTEM_CONSOLE) return false;
+  if (!HasLoadableLayout(image, optional, wide, running)) return false;
+  const std::uint64_t sectionAlignment = image.Read(optional + SECTION_ALIGNMENT_AT, 4);
   std::uint64_t entryPoint = image.Read(optional + ENTRY_POINT_AT, 4);
   std::uint64_t imageSize = image.Read(optional + SIZE_OF_IMAGE_AT, 4);
   std::uint64_t headersSize = image.Read(optional + SIZE_OF_HEADERS_AT, 4);
@@ -82,12 +116,16 @@ bool IsExecutableFor(const std::string& bytes, std::uint16_t machine) {
   std::uint64_t tableEnd = table + sections * SECTION_HEADER_SIZE;
   if (tableEnd > headersSize || headersSize > imageSize || !image.Holds(table, tableEnd - table)) return false;
   bool entryInSection = false;
+  // Each section begins past the headers and the one before it, as mapped.
+  std::uint64_t free = AlignUp(headersSize, sectionAlignment);
   for (std::uint64_t i = 0; i < sections; ++i) {
     std::uint64_t at = table + i * SECTION_HEADER_SIZE;
     Section section{image.Read(at + 12, 4), image.Read(at + 8, 4), image.Read(at + 16, 4), image.Read(at + 20, 4)};
     // A section without a virtual size takes its raw size in memory.
     std::uint64_t mapped = section.virtualSize != 0 ? section.virtualSize : section.rawSize;
-    if (section.virtualAddress < headersSize || section.virtualAddress + mapped > imageSize) return false;
+    if (section.virtualAddress % sectionAlignment != 0 || section.virtualAddress < free) return false;
+    if (section.virtualAddress + mapped > imageSize) return false;
+    free = AlignUp(section.virtualAddress + mapped, sectionAlignment);
     if (section.rawSize != 0 && !image.Holds(section.rawOffset, section.rawSize)) return false;
     if (entryPoint >= section.virtualAddress && entryPoint < section.virtualAddress + mapped) entryInSection = true;
   }

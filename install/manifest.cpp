@@ -50,12 +50,13 @@ bool HasOnlyExtensionOrigins(const Json::Value& origins) {
 }  // namespace
 
 bool ChromeAcceptsManifest(const std::string& text, const std::string& exePath) {
-  std::optional<Json::Value> parsed = ParseChromeJson(text);
+  if (text.size() > MAX_MANIFEST_BYTES) return false;
+  std::optional<Json::Value> parsed = ParseChromeJson(text, MAX_MANIFEST_ITEMS);
   if (!parsed || !parsed->isObject()) return false;
   const Json::Value& root = *parsed;
   const Json::Value& description = root["description"];
-  const Json::Value& initiated = root["supports_native_initiated_connections"];
+  const char* const INITIATED = "supports_native_initiated_connections";
   return IsStringEqualTo(root["name"], HOST_NAME) && description.isString() && !description.asString().empty() &&
          IsStringEqualTo(root["path"], exePath) && IsStringEqualTo(root["type"], "stdio") &&
-         HasOnlyExtensionOrigins(root["allowed_origins"]) && (initiated.isNull() || initiated.isBool());
+         HasOnlyExtensionOrigins(root["allowed_origins"]) && (!root.isMember(INITIATED) || root[INITIATED].isBool());
 }

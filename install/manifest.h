@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // The native-messaging host name: the manifest's "name" and the last part of
@@ -17,6 +18,13 @@ std::wstring EscapedExePath(const std::wstring& exePath);
 // becomes the escaped executable path; "ALLOWED_ORIGINS" is replaced only in
 // the built-in template.
 std::wstring BuildManifestText(std::wstring text, bool builtInTemplate, const std::wstring& exePath);
+
+// The longest manifest the host writes or reads back: far above any real
+// one, and what start-up reads of the registered one.
+inline constexpr size_t MAX_MANIFEST_BYTES = 1u << 20;
+// Values and member names: a real manifest holds a dozen. A tree of more
+// would cost fifty times the text.
+inline constexpr size_t MAX_MANIFEST_ITEMS = 65536;
 
 // True when Chrome would start this host from `text` and it starts
 // `exePath`: one JSON object as Chrome reads it (ParseChromeJson) whose

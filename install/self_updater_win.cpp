@@ -14,6 +14,7 @@
 #include "install/self_updater.h"
 #include "install/upgrade_checks.h"
 #include "install/version.h"
+#include "install/windows_version_win.h"
 #include "resources/resource.h"
 
 namespace {
@@ -29,7 +30,6 @@ std::optional<std::wstring> ReadUserString(const wchar_t* keyPath, const wchar_t
 
 // Far above any build of the host; what is larger is not read into memory.
 constexpr size_t MAX_EXECUTABLE_BYTES = 256u << 20;
-constexpr size_t MAX_MANIFEST_BYTES = 1u << 20;
 
 bool HoldsExactly(const std::wstring& path, const std::string& bytes) {
   std::optional<std::string> held = ReadWholeFile(path, MAX_EXECUTABLE_BYTES);
@@ -100,13 +100,15 @@ int32_t SelfUpdater::Install(const std::optional<std::string>& fileContent,
   std::optional<std::string> executable;
   if (fileContent) {
     executable = DecodeBase64(*fileContent);
-    if (!IsExecutableFor(*executable, RunningMachine())) return Failed("checking the executable", E_INVALIDARG);
+    if (!IsExecutableFor(*executable, RunningMachine(), RunningWindowsVersion())) return Failed("checking the executable", E_INVALIDARG);
   } else {
     std::optional<std::wstring> running = RunningExecutablePath();
     if (running) executable = ReadWholeFile(*running, MAX_EXECUTABLE_BYTES);
     if (!executable) return Failed("reading the running executable", E_FAIL);
   }
 
+  // Start-up reads back no longer manifest; a long one is not converted either.
+  if (manifestContent && manifestContent->size() > MAX_MANIFEST_BYTES) return Failed("checking the manifest", E_INVALIDARG);
   std::wstring source = Utf8ToWide(manifestContent ? *manifestContent : LoadManifestTemplate());
   std::string manifest = WideToUtf8(BuildManifestText(source, !manifestContent, targetExe));
   if (!ChromeAcceptsManifest(manifest, WideToUtf8(targetExe))) return Failed("checking the manifest", E_INVALIDARG);

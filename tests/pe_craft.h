@@ -11,6 +11,7 @@ struct PeCraft {
     magic = is64 ? 0x20B : 0x10B;
     characteristics = is64 ? 0x0023 : 0x0103;  // executable, no relocations (32-bit machine or large addresses)
     optionalSize = is64 ? 0xF0 : 0xE0;
+    imageBase = is64 ? 0x140000000ull : 0x400000;  // the linkers' defaults
   }
 
   bool is64;
@@ -30,6 +31,14 @@ struct PeCraft {
   std::uint32_t rawOffset = 0x200;
   std::uint32_t rawSize = 0x200;
   std::uint64_t fileSize = 0x400;
+  std::uint64_t imageBase;
+  std::uint32_t sectionAlignment = 0x1000;
+  std::uint32_t fileAlignment = 0x200;
+  std::uint16_t subsystemMajor = 5;
+  std::uint16_t subsystemMinor = 0;
+  // Sections after the first: a page each without raw data, one after the
+  // other from here (0: right after the first).
+  std::uint32_t laterSectionsAt = 0;
 
   std::string Bytes() const {
     std::string bytes(fileSize, '\0');
@@ -49,14 +58,15 @@ struct PeCraft {
     put(optional + 16, entryPoint, 4);
     put(optional + 20, 0x1000, 4);  // base of code
     if (is64) {
-      put(optional + 24, 0x140000000ull, 8);
+      put(optional + 24, imageBase, 8);
     } else {
-      put(optional + 28, 0x400000, 4);
+      put(optional + 28, imageBase, 4);
     }
-    put(optional + 32, 0x1000, 4);  // section alignment
-    put(optional + 36, 0x200, 4);   // file alignment
-    put(optional + 40, 5, 2);       // operating system 5.0
-    put(optional + 48, 5, 2);       // subsystem 5.0
+    put(optional + 32, sectionAlignment, 4);
+    put(optional + 36, fileAlignment, 4);
+    put(optional + 40, 5, 2);  // operating system 5.0
+    put(optional + 48, subsystemMajor, 2);
+    put(optional + 50, subsystemMinor, 2);
     put(optional + 56, imageSize, 4);
     put(optional + 60, headersSize, 4);
     put(optional + 68, subsystem, 2);
@@ -68,13 +78,20 @@ struct PeCraft {
     }
     put(sizes + 4, directories, 4);
     std::uint64_t section = file + 20 + optionalSize;
+    const std::uint32_t later = laterSectionsAt != 0 ? laterSectionsAt : virtualAddress + ((virtualSize + 0xFFF) & ~0xFFFu);
     for (std::uint16_t i = 0; i < sections; ++i, section += 40) {
-      put(section, i == 0 ? 0x747865742Eull : 0, 8);  // ".text"
-      put(section + 8, virtualSize, 4);
-      put(section + 12, virtualAddress, 4);
-      put(section + 16, rawSize, 4);
-      put(section + 20, rawOffset, 4);
-      put(section + 36, 0x60000020, 4);  // code, readable, executable
+      if (i == 0) {
+        put(section, 0x747865742Eull, 8);  // ".text"
+        put(section + 8, virtualSize, 4);
+        put(section + 12, virtualAddress, 4);
+        put(section + 16, rawSize, 4);
+        put(section + 20, rawOffset, 4);
+        put(section + 36, 0x60000020, 4);  // code, readable, executable
+      } else {
+        put(section + 8, 0x1000, 4);
+        put(section + 12, later + (i - 1) * 0x1000u, 4);
+        put(section + 36, 0xC0000080, 4);  // uninitialised data, readable, writable
+      }
     }
     // xor eax, eax; ret
     put(rawOffset + (entryPoint - virtualAddress), 0xC3C031, 3);

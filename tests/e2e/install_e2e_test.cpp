@@ -3,6 +3,8 @@
 // application data folder and the registry values Chrome reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -326,6 +328,21 @@ TEST_F(InstallTest, UpgradeInstallsOnlyAnExecutableOfTheRunningMachine) {
   EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
 }
 
+// `exe` with its PE header's ImageBase moved up by `offset`.
+std::string WithImageBaseMoved(std::string exe, std::uint32_t offset) {
+  auto read = [&](size_t at, int size) {
+    std::uint64_t value = 0;
+    for (int i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(exe[at + i]);
+    return value;
+  };
+  const size_t optional = read(0x3C, 4) + 24;
+  const bool wide = read(optional, 2) == 0x20B;
+  const size_t at = optional + (wide ? 24 : 28);
+  std::uint64_t base = read(at, wide ? 8 : 4) + offset;
+  for (int i = 0; i < (wide ? 8 : 4); ++i) exe[at + i] = static_cast<char>(base >> (8 * i));
+  return exe;
+}
+
 // What the loader starts, "UPGRADE" installs; what it does not, "UPGRADE"
 // refuses. Each image the host takes is also started under Wine, and must
 // start and exit 0 (the real host's copies end when their input does).
@@ -364,6 +381,22 @@ TEST_F(InstallTest, UpgradeTakesOnlyImagesTheLoaderStarts) {
       {"raw data past the file's end", crafted([](PeCraft& c) { c.fileSize = c.rawOffset + 0x100; }), false},
       {"17 data directories", crafted([](PeCraft& c) { c.directories = 17; }), false},
       {"a native subsystem", crafted([](PeCraft& c) { c.subsystem = 1; }), false},
+      {"a crafted image of three sections in order", crafted([](PeCraft& c) {
+         c.sections = 3;
+         c.imageSize = 0x4000;
+       }),
+       true},
+      {"the host with its ImageBase moved by 0x1230", WithImageBaseMoved(exe, 0x1230), false},
+      {"a crafted image at ImageBase 0", crafted([](PeCraft& c) { c.imageBase = 0; }), false},
+      {"a crafted image with a section over another", crafted([](PeCraft& c) {
+         c.sections = 2;
+         c.laterSectionsAt = 0x1000;
+         c.imageSize = 0x3000;
+       }),
+       false},
+      {"a crafted image with SectionAlignment below FileAlignment", crafted([](PeCraft& c) { c.sectionAlignment = 0x100; }),
+       false},
+      {"a crafted image for a newer Windows", crafted([](PeCraft& c) { c.subsystemMajor = 99; }), false},
   };
 #ifdef _WIN32
   const std::string imageFolder = prefix_->Path() + "\\images";
@@ -513,6 +546,41 @@ TEST_F(InstallTest, UpgradeTakesOnlyManifestsChromeReads) {
   EXPECT_EQ(Call(upgrade(chromeJson), ++callId), "OK");
   EXPECT_EQ(RegistryValue(SETTINGS_KEY, "CurrentVersion"), "7.8.0.0");
   EXPECT_NE(ReadBytes(Unix(ManifestPath())).find("/* note */"), std::string::npos);
+}
+
+// The longest manifest "UPGRADE" takes is read back at the next start, at
+// once: its number of a million digits costs time linear in them. One byte
+// more, or more values than a manifest holds, is refused.
+TEST_F(InstallTest, TheLongestManifestAnUpgradeWritesIsReadBackAtTheNextStart) {
+  StartHost();
+  const std::string head =
+      "{\"name\": \"com.vantolo.helper.peruser\", \"description\": \"d\", \"path\": \"HELPER_PATH\", "
+      "\"type\": \"stdio\", \"allowed_origins\": [\"" + std::string(TEST_ORIGIN) + "\"], \"x\": 1.";
+  const std::string exePath = ExePath("7.9.0.0");
+  const size_t escapedPath = exePath.size() + std::count(exePath.begin(), exePath.end(), '\\');
+  const size_t pathGrowth = escapedPath - std::string("HELPER_PATH").size();
+  const size_t digits = (1u << 20) - head.size() - 2 - pathGrowth;
+  Json::Value upgrade;
+  upgrade["type"] = "UPGRADE";
+  upgrade["version"] = "7.9.0.0";
+  auto before = Snapshot();
+  upgrade["manifestContent"] = head + std::string(digits, '0') + "12}";
+  EXPECT_EQ(Call(upgrade, 1), "E_UPGRADE_FAILED") << "one byte more than start-up reads";
+  std::string zeros = "0";
+  for (int i = 0; i < 70000; ++i) zeros += ",0";
+  upgrade["manifestContent"] = head + "0, \"y\": [" + zeros + "]}";
+  EXPECT_EQ(Call(upgrade, 2), "E_UPGRADE_FAILED") << "more values than a manifest holds";
+  EXPECT_EQ(Snapshot(), before);
+
+  upgrade["manifestContent"] = head + std::string(digits, '0') + "1}";
+  EXPECT_EQ(Call(upgrade, 3), "OK");
+  EXPECT_EQ(ReadBytes(Unix(ManifestPath())).size(), 1u << 20);
+  host_->CloseInput();
+  ASSERT_TRUE(host_->Wait(30s).has_value());
+  before = Snapshot();
+  StartHost(ExePath("7.9.0.0"));  // READY within the usual time-out
+  ExpectPong();
+  EXPECT_EQ(Snapshot(), before) << "nothing to repair: the manifest stays the extension's";
 }
 
 // A registered manifest that a looser reader throws on must not end the

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "channel/frame.h"
+#include "channel/message_json_scan.h"
 #include "channel/native_messaging_helper.h"
-#include "tests/recording_frame_writer.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/json_number_cases.h"
+#include "tests/recording_frame_writer.h"
 
 namespace {
 
@@ -97,11 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Json::Reader reader;
   bool isJson = reader.parse(body.data(), body.data() + body.size(), parsed, true);
 
+  // The scan refuses as not JSON only what the reader refuses, and the
+  // reader reads from its shortened text what it reads from the body.
+  MessageJsonScan scan = ScanMessageJson(body);
+  if (scan.verdict == MessageJsonVerdict::NotJson) FuzzCheck(!isJson, "the scan refuses only what the reader refuses");
+  if (scan.verdict == MessageJsonVerdict::Readable && scan.shortened) {
+    FuzzCheck(json_number_cases::ReadAsJsonCpp(*scan.shortened) == json_number_cases::ReadAsJsonCpp(body),
+              "the shortened body reads as the body");
+  }
+  const bool withinLimits = scan.verdict == MessageJsonVerdict::Readable || scan.verdict == MessageJsonVerdict::NotJson;
+
   RecordingWriter writer;
   EchoingHelper helper(writer);
   helper.ProcessText(body);
   FuzzCheck(helper.CurrentMessage() == nullptr, "currentMessage is cleared");
-  FuzzCheck(helper.handled == isJson, "exactly the JSON bodies are handled");
+  FuzzCheck(helper.handled == (isJson && withinLimits), "exactly the JSON bodies within the limits are handled");
+  if (!withinLimits) isJson = false;  // answered as malformed
   FuzzCheck(!writer.frames.empty(), "every body gets an answer");
 
   if (isJson && HasNulInMemberName(parsed)) return 0;

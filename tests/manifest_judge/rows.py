@@ -38,6 +38,11 @@ NUMBERS = {
     'MinusOnly': b'-', 'MinusDot': b'-.5', 'Hex': b'0x10', 'NaN': b'NaN',
     'Infinity': b'Infinity', 'NegativeInfinity': b'-Infinity', 'DoubleMinus': b'--1',
     'TwoDots': b'1.2.3', 'ExponentFraction': b'1e1.5',
+    # Long numbers: read in linear time, decided as the whole text decides.
+    'MegaDigitFraction': b'1.' + b'0' * 1040000 + b'1', 'LongOverflowInteger': b'1' + b'0' * 1000,
+    'LongFractionBelowLargest': b'1' + b'0' * 308 + b'.' + b'9' * 5000, 'LongNearLargest': b'17976931348623157' + b'0' * 292 + b'.' + b'0' * 2000 + b'1',
+    'LongUnderflow': b'0.' + b'0' * 5000 + b'1', 'LongExponent': b'1e' + b'0' * 5000 + b'5',
+    'HugeExponent': b'1e' + b'9' * 1000, 'HugeNegativeExponent': b'1e-' + b'9' * 1000,
 }
 
 STRINGS = {

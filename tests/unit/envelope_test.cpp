@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channel/frame.h"
+#include "channel/message_json_scan.h"
 #include "channel/native_messaging_helper.h"
 #include "tests/recording_frame_writer.h"
 
@@ -218,6 +219,47 @@ TEST_F(EnvelopeTest, FailureReportsAreSentOnlyWhenEnabledAndAnswerNoCall) {
   EXPECT_FALSE(report.isMember("_responseId"));
   EXPECT_EQ(out.Parsed(2)["type"], "E_UPGRADE_FAILED");
   EXPECT_EQ(out.Parsed(2)["_responseId"], 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame of more values or deeper nesting than any message is answered as
+// malformed, and its handling never begins.
+TEST_F(EnvelopeTest, AFrameBeyondWhatAMessageHoldsIsAnsweredAsMalformed) {
+  int handled = 0;
+  helper.onMessage = [&](const Json::Value&) { ++handled; };
+  std::string many = R"({"type":"PING","_callId":1,"x":[0)";
+  for (size_t i = 0; i < MAX_MESSAGE_ITEMS; ++i) many += ",0";
+  many += "]}";
+  const std::string deep = R"({"type":"PING","_callId":)" + std::string(MAX_MESSAGE_DEPTH, '[') +
+                           std::string(MAX_MESSAGE_DEPTH, ']') + "}";
+  for (const std::string& body : {many, deep}) {
+    out.frames.clear();
+    helper.ProcessText(body);
+    ASSERT_EQ(out.frames.size(), 1u);
+    EXPECT_EQ(out.Parsed(0)["type"], "DEBUG_LOG");
+    EXPECT_EQ(out.Parsed(0)["text"].asString().rfind("Invalid JSON received: {\"type\":\"PING\"", 0), 0u);
+    EXPECT_FALSE(out.Parsed(0).isMember("_responseId"));
+  }
+  EXPECT_EQ(handled, 0);
+}
+
+// A long number reaches the handler as the reader reads it whole; a
+// malformed body with one is echoed as it came.
+TEST_F(EnvelopeTest, LongNumbersReachTheHandlerAsTheyAreAndAreEchoedWhole) {
+  Json::Value seen;
+  helper.onMessage = [&](const Json::Value& message) { seen = message; };
+  const std::string number = std::string(2000, '0') + "12345678901234567890123";
+  helper.ProcessText(R"({"type":"PING","n":)" + number + ",\"i\":" + std::string(900, '0') + "7}");
+  EXPECT_EQ(seen["n"].asDouble(), 12345678901234567890123.0);
+  EXPECT_TRUE(seen["i"].isInt());
+  EXPECT_EQ(seen["i"].asInt(), 7);
+  const std::string broken = R"({"type":"PING","n":)" + number + ",";
+  helper.ProcessText(broken);
+  ASSERT_EQ(out.frames.size(), 1u);
+  EXPECT_EQ(out.Parsed(0)["text"].asString(), "Invalid JSON received: " + broken);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ namespace {
 
 std::uint16_t MachineOf(const PeCraft& craft) { return craft.is64 ? MACHINE_AMD64 : MACHINE_I386; }
 
+constexpr WindowsVersion XP{5, 1};
+
+bool IsExecutableFor(const std::string& bytes, std::uint16_t machine) { return IsExecutableFor(bytes, machine, XP); }
+
 TEST(IsExecutableFor, AcceptsAWholeImageOfTheRunningMachineOnly) {
   EXPECT_TRUE(IsExecutableFor(PeCraft(false).Bytes(), MACHINE_I386));
   EXPECT_TRUE(IsExecutableFor(PeCraft(true).Bytes(), MACHINE_AMD64));
@@ -24,11 +28,11 @@ TEST(IsExecutableFor, AcceptsAWholeImageOfTheRunningMachineOnly) {
   EXPECT_FALSE(IsExecutableFor(PeCraft(true).Bytes(), MACHINE_I386));
 }
 
-// Many sections: the table needs larger headers, and the section moves up.
+// Many sections: the table needs larger headers, and the sections move up.
 void ManySections(PeCraft& c, std::uint16_t count) {
   c.sections = count;
   c.headersSize = 0x1200;
-  c.imageSize = 0x3000;
+  c.imageSize = 0x2000 + count * 0x1000;
   c.virtualAddress = c.entryPoint = 0x2000;
   c.rawOffset = 0x1200;
   c.fileSize = 0x1400;
@@ -61,6 +65,21 @@ TEST(IsExecutableFor, AcceptsWhatTheLoaderTakesAtItsLimits) {
       {"section ends where the image ends", [](PeCraft& c) { c.virtualSize = 0x1000; }},
       {"a section without raw data", [](PeCraft& c) { c.rawSize = 0; }},
       {"96 sections", [](PeCraft& c) { ManySections(c, 96); }},
+      {"a later section with a gap before it", [](PeCraft& c) {
+         c.sections = 2;
+         c.laterSectionsAt = 0x3000;
+         c.imageSize = 0x4000;
+       }},
+      {"FileAlignment of a page", [](PeCraft& c) { c.fileAlignment = 0x1000; c.headersSize = 0x1000; c.rawOffset = 0x1000; c.fileSize = 0x2000; }},
+      {"the same alignment below a page", [](PeCraft& c) {
+         c.sectionAlignment = c.fileAlignment = 0x200;
+         c.virtualAddress = c.entryPoint = c.rawOffset = 0x200;
+         c.virtualSize = c.rawSize = 0x200;
+         c.imageSize = 0x400;
+       }},
+      {"an ImageBase of 64 KiB", [](PeCraft& c) { c.imageBase = 0x10000; }},
+      {"subsystem 3.10", [](PeCraft& c) { c.subsystemMajor = 3; c.subsystemMinor = 10; }},
+      {"subsystem of the running Windows", [](PeCraft& c) { c.subsystemMinor = 1; }},
                  },
                  true);
 }
@@ -93,6 +112,36 @@ TEST(IsExecutableFor, RefusesWhatTheLoaderCannotStart) {
        }},
       {"truncated inside the headers", [](PeCraft& c) { c.fileSize = 0x100; }},
       {"PE header outside the file", [](PeCraft& c) { c.peOffset = 0xFFFFFFF0; }},
+      {"ImageBase 0x1230 above 64 KiB", [](PeCraft& c) { c.imageBase = 0x401230; }},
+      {"ImageBase a page above 64 KiB", [](PeCraft& c) { c.imageBase = 0x411000; }},
+      {"ImageBase 0", [](PeCraft& c) { c.imageBase = 0; }},
+      {"a section over another", [](PeCraft& c) {
+         c.sections = 2;
+         c.laterSectionsAt = 0x1000;
+         c.imageSize = 0x3000;
+       }},
+      {"a section before the one before it", [](PeCraft& c) {
+         c.sections = 2;
+         c.virtualAddress = c.entryPoint = 0x2000;
+         c.laterSectionsAt = 0x1000;
+         c.imageSize = 0x3000;
+       }},
+      {"a section not aligned", [](PeCraft& c) { c.virtualAddress = c.entryPoint = 0x1200; c.virtualSize = 0xE00; }},
+      {"SectionAlignment below FileAlignment", [](PeCraft& c) { c.sectionAlignment = 0x100; }},
+      {"SectionAlignment below a page and not FileAlignment", [](PeCraft& c) {
+         c.sectionAlignment = 0x400;
+         c.virtualAddress = c.entryPoint = 0x400;
+         c.imageSize = 0x1400;
+       }},
+      {"FileAlignment 256", [](PeCraft& c) { c.fileAlignment = 0x100; }},
+      {"FileAlignment 128 KiB", [](PeCraft& c) { c.fileAlignment = c.sectionAlignment = 0x20000; }},
+      {"FileAlignment not a power of two", [](PeCraft& c) { c.fileAlignment = 0x300; }},
+      {"SectionAlignment not a power of two", [](PeCraft& c) { c.sectionAlignment = 0x1800; }},
+      {"SizeOfHeaders not aligned", [](PeCraft& c) { c.headersSize = 0x1F0; }},
+      {"SizeOfImage not aligned", [](PeCraft& c) { c.imageSize = 0x2200; }},
+      {"subsystem newer than the running Windows", [](PeCraft& c) { c.subsystemMinor = 2; }},
+      {"subsystem 6.0 on XP", [](PeCraft& c) { c.subsystemMajor = 6; }},
+      {"subsystem 3.9", [](PeCraft& c) { c.subsystemMajor = 3; c.subsystemMinor = 9; }},
                  },
                  false);
 }

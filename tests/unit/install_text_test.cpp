@@ -250,6 +250,11 @@ TEST(ChromeAcceptsManifest, RefusesEachMemberChromeWouldRefuse) {
       {{{"allowed_origins", "[\"chrome-extension://EPALKBJANJKJFFBLFNDHIAEEDAAHDEPD/\"]"}}, false},
       {{{"allowed_origins", "[\"chrome-extension://" + id + "/\", 5]"}}, false},
       {{{"supports_native_initiated_connections", "\"yes\""}}, false},
+      {{{"supports_native_initiated_connections", "null"}}, false},  // Chrome refuses it with the feature on
+      {{{"supports_native_initiated_connections", "false"}}, true},
+      {{{"x", "1" + std::string(5000, '0')}}, false},                 // beyond a double's range
+      {{{"x", "1" + std::string(300, '0') + "." + std::string(5000, '9')}}, true},
+      {{{"x", "0." + std::string(5000, '0') + "1"}}, true},          // below it: 0
   };
   for (const auto& [changed, expected] : cases) {
     std::string text = manifest(changed);
@@ -318,3 +323,22 @@ TEST(InstallationRemoval, TakesOnlyTheHostsOwnFiles) {
 }
 
 }  // namespace
+
+// What start-up reads back of the registered manifest is the most an upgrade
+// may write.
+TEST(ChromeAcceptsManifest, RefusesManifestsLongerThanStartUpReads) {
+  const std::string members = "{\"name\": \"com.vantolo.helper.peruser\", \"description\": \"d\", \"type\": \"stdio\", "
+                              "\"path\": \"" + Narrow(EscapedExePath(EXE)) + "\", "
+                              "\"allowed_origins\": [\"chrome-extension://epalkbjanjkjffblfndhiaeedaahdepd/\"]}";
+  std::string longest = members + std::string(MAX_MANIFEST_BYTES - members.size(), ' ');
+  EXPECT_TRUE(ChromeAcceptsManifest(longest, EXE_UTF8));
+  EXPECT_FALSE(ChromeAcceptsManifest(longest + " ", EXE_UTF8));
+  // Nor more values than a tree of a few times the text: 12 items are the members.
+  auto withZeros = [&](size_t zeros) {
+    std::string list = "0";
+    for (size_t i = 1; i < zeros; ++i) list += ",0";
+    return members.substr(0, members.size() - 1) + ", \"x\": [" + list + "]}";
+  };
+  EXPECT_TRUE(ChromeAcceptsManifest(withZeros(MAX_MANIFEST_ITEMS - 14), EXE_UTF8));
+  EXPECT_FALSE(ChromeAcceptsManifest(withZeros(MAX_MANIFEST_ITEMS - 13), EXE_UTF8));
+}

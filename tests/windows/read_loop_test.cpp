@@ -220,7 +220,7 @@ TEST_F(ReadLoopTest, TheReaderGivesUpWhenTheWindowIsGoneOrAStopIsAsked) {
 // a body is done with.
 TEST_F(ReadLoopTest, TheReaderWaitsWhileMoreThanItsBoundOfBodiesIsUnhandled) {
   const std::string body(60, 'b');
-  state_.inFlight = std::make_shared<BytesInFlight>(100);
+  state_.inFlight = std::make_shared<BytesInFlight>(FRAME_CHARGE + 100);
   std::vector<std::unique_ptr<ReceivedBody>> held;  // taken, not yet handled
   state_.post = [&](UINT message, WPARAM, LPARAM lParam) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -235,9 +235,9 @@ TEST_F(ReadLoopTest, TheReaderWaitsWhileMoreThanItsBoundOfBodiesIsUnhandled) {
   ::Sleep(100);
   DWORD available = 0;
   ASSERT_TRUE(::PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr));
-  EXPECT_EQ(Snapshot().size(), 2u) << "60 bytes waiting is within the bound, 120 is past it";
+  EXPECT_EQ(Snapshot().size(), 2u) << "one body and its charge are within the bound, two are past it";
   EXPECT_EQ(available, 2 * frame.size());
-  EXPECT_EQ(state_.inFlight->Waiting(), 120u);
+  EXPECT_EQ(state_.inFlight->Waiting(), 2 * (60 + FRAME_CHARGE));
 
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -256,6 +256,38 @@ TEST_F(ReadLoopTest, TheReaderWaitsWhileMoreThanItsBoundOfBodiesIsUnhandled) {
     held.clear();
   }
   EXPECT_EQ(state_.inFlight->Waiting(), 0u);
+}
+
+// Each frame is charged a fixed cost beside its body, so the bound holds a
+// flood of one-byte frames to a few ten thousand, not a hundred million.
+TEST_F(ReadLoopTest, AFloodOfSmallFramesStopsAtTheBound) {
+  std::vector<std::unique_ptr<ReceivedBody>> held;
+  state_.post = [&](UINT message, WPARAM, LPARAM lParam) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (message == WM_NM_RECEIVED) held.emplace_back(reinterpret_cast<ReceivedBody*>(lParam));
+    posted_.push_back(Posted{message, "", lParam});
+    return PostResult::Posted;
+  };
+  const size_t mostWaiting = BYTES_IN_FLIGHT_BOUND / (1 + FRAME_CHARGE) + 1;
+  std::string flood;
+  for (size_t i = 0; i < mostWaiting + 100; ++i) flood += EncodeFrame("x");
+  std::thread writer([&] { Write(flood); });
+  std::thread reader([this] { BlockingReadLoop(state_); });
+  ASSERT_TRUE(WaitForPosts(mostWaiting, 60000));
+  ::Sleep(200);
+  EXPECT_EQ(Snapshot().size(), mostWaiting);
+  EXPECT_LE(state_.inFlight->Waiting(), BYTES_IN_FLIGHT_BOUND + 1 + FRAME_CHARGE);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.clear();  // the window thread catches up
+  }
+  ASSERT_TRUE(WaitForPosts(mostWaiting + 100, 10000));
+  writer.join();
+  RequestStop(state_);
+  CloseWriteEnd();
+  reader.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  held.clear();
 }
 
 }  // namespace

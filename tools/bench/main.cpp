@@ -12,6 +12,11 @@
 //   --tabs N          tabs the host creates for the tab figures (default 50; 0 skips them)
 //   --fake-chrome EXE the fake Chrome program, run with the host command's first
 //                     word (wine), for ATTACH; without it the tab figures are skipped
+//   --costs           instead of all that, the message-cost table of the host
+//                     alone (no reference needed): the costliest body of each
+//                     kind at 1, 8 and 64 MiB, each in a fresh process
+//   --costs-max-mib N only the sizes up to N MiB (default 64)
+//   --costs-timeout S give up on a row after S seconds (default 300)
 //
 // The host is sent {"type":"PING","_callId":N} and must answer PONG with that
 // "_responseId"; a reference gets the same bodies and must send them back.
@@ -57,6 +62,9 @@ struct Options {
   int frameRuns = 3;
   int tabs = 50;
   std::string fakeChrome;
+  bool costs = false;
+  int costsMaxMiB = 64;
+  int costsTimeoutSeconds = 300;
 };
 
 struct Target {
@@ -314,6 +322,102 @@ FramesInFlightFigures MeasureFramesInFlight(const Target& target, const std::str
   return figures;
 }
 
+// ---- message costs (the host alone) ----
+
+// The costliest body of each kind, of `size` bytes or a few less: what a
+// frame costs to read must grow linearly with it, in time and in memory.
+struct CostlyBody {
+  const char* kind;
+  std::string (*make)(size_t size);
+  bool frames;  // a flood of small frames rather than one body
+};
+
+std::string FilledBody(const std::string& head, const std::string& part, const std::string& tail, size_t size) {
+  std::string body = head;
+  body.reserve(size);
+  while (body.size() + part.size() + tail.size() <= size) body += part;
+  return body + tail;
+}
+
+const CostlyBody COSTLY_BODIES[] = {
+    {"number of that many digits", [](size_t n) { return FilledBody(R"({"type":"PING","n":0.)", "7", "}", n); }, false},
+    {"integer beyond a double", [](size_t n) { return FilledBody(R"({"type":"PING","n":)", "7", "}", n); }, false},
+    {"array of zeros", [](size_t n) { return FilledBody(R"({"type":"PING","n":[0)", ",0", "]}", n); }, false},
+    {"nested arrays", [](size_t n) { return FilledBody(R"({"type":"PING","n":)", "[", "", n); }, false},
+    {"members",
+     [](size_t n) {
+       std::string body = R"({"type":"PING")";
+       for (size_t i = 0; body.size() + 32 < n; ++i) body += ",\"m" + std::to_string(i) + "\":0";
+       return body + "}";
+     },
+     false},
+    {"string", [](size_t n) { return FilledBody(R"({"type":"PING","n":")", "x", "\"}", n); }, false},
+    {"UPGRADE, manifest of zeros",
+     [](size_t n) { return FilledBody(R"({"type":"UPGRADE","version":"7.9.0.0","manifestContent":"[0)", ",0", "]\"}", n); },
+     false},
+    // Under Wine each frame costs the window thread a posted message: about
+    // 3,000 frames a second here, so the flood stops at 8 MiB.
+    {"flood of 64-byte frames",
+     [](size_t n) {
+       const std::string body = R"({"type":"NOTHING","pad":")" + std::string(33, 'x') + "\"}";
+       std::string frames;
+       while (frames.size() + 4 + body.size() <= n) frames += std::string("\x3c\x00\x00\x00", 4) + body;
+       return frames;
+     },
+     true},
+};
+
+// Sends the body (or the frames) and a PING; the time until the PONG and the
+// peak resident set of the whole run.
+void MeasureMessageCosts(const Target& target, size_t maxMiB, milliseconds timeout) {
+  std::printf("message costs of %s: each body, then a PING; timed from the first byte sent to the PONG\n",
+              target.label.c_str());
+  std::printf("  %-30s %8s %12s %12s %12s %14s\n", "body", "MiB", "time ms", "idle MiB", "peak MiB",
+              "(peak-idle)/size");
+  for (const CostlyBody& costly : COSTLY_BODIES) {
+    for (size_t mib : {1u, 8u, 64u}) {
+      if (mib > maxMiB || (costly.frames && mib > 8)) continue;
+      const std::string body = costly.make(mib * 1024 * 1024);
+      auto process = StartReady(target);
+      pid_t pid = process->Pid();
+      std::optional<ProcessMemory> idle = ReadProcessMemory(pid);
+      if (!idle) throw std::runtime_error(target.label + ": cannot read /proc/" + std::to_string(pid) + "/status");
+      auto begin = Clock::now();
+      // The writing may wait while the host reads nothing more.
+      bool sent = false;
+      std::thread writer([&] { sent = (costly.frames ? process->SendRaw(body) : process->Send(body)) && process->Send(PingBody(1)); });
+      std::string failure;
+      try {
+        for (;;) {
+          Json::Value reply = JsonOrNull(ReadFrameOrThrow(*process, target, timeout, "the PONG"));
+          if (reply["type"] == "PONG" && reply["_responseId"] == 1) break;
+        }
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+      double ms = Seconds(Clock::now() - begin) * 1000;
+      if (!failure.empty()) {
+        std::optional<ProcessMemory> peak = ReadProcessMemory(pid);
+        process->Kill();
+        writer.join();
+        std::printf("  %-30s %8zu  no PONG within %lld s (peak so far %.0f MiB)\n", costly.kind, mib,
+                    static_cast<long long>(timeout.count() / 1000), peak ? peak->peakRss / 1048576.0 : -1.0);
+        std::fflush(stdout);
+        continue;
+      }
+      writer.join();
+      if (!sent) throw std::runtime_error(target.label + ": input closed");
+      std::optional<ProcessMemory> end = ReadProcessMemory(pid);
+      if (!end) throw std::runtime_error(target.label + ": cannot read /proc/" + std::to_string(pid) + "/status");
+      CloseAndWait(*process, target);
+      const double mebibyte = 1024.0 * 1024.0;
+      std::printf("  %-30s %8zu %12.0f %12.1f %12.1f %14.2f\n", costly.kind, mib, ms, idle->rss / mebibyte,
+                  end->peakRss / mebibyte, (end->peakRss - idle->rss) / static_cast<double>(body.size()));
+      std::fflush(stdout);
+    }
+  }
+}
+
 // ---- tabs (the host alone, with the real control) ----
 
 constexpr int DOCKED_TABS = 10;
@@ -484,7 +588,7 @@ constexpr double MiB = 1024.0 * 1024.0;
 void Usage() {
   std::fprintf(stderr,
                "usage: vantolo-bench [--starts N] [--round-trips N] [--frame-mib N] [--frame-runs N] [--tabs N]"
-               " [--fake-chrome EXE]"
+               " [--fake-chrome EXE] [--costs [--costs-max-mib N] [--costs-timeout SECONDS]]"
                " -- HOST-COMMAND... -- REFERENCE-COMMAND... [-- REFERENCE-COMMAND...]\n");
 }
 
@@ -500,6 +604,10 @@ int main(int argc, char** argv) {
       options.fakeChrome = argv[++i];
       continue;
     }
+    if (a == "--costs") {
+      options.costs = true;
+      continue;
+    }
     if (a == "--tabs" && i + 1 < argc) {
       options.tabs = std::max(0, std::atoi(argv[++i]));
       continue;
@@ -508,6 +616,8 @@ int main(int argc, char** argv) {
                   : a == "--round-trips" ? &options.roundTrips
                   : a == "--frame-mib" ? &options.frameMiB
                   : a == "--frame-runs" ? &options.frameRuns
+                  : a == "--costs-max-mib" ? &options.costsMaxMiB
+                  : a == "--costs-timeout" ? &options.costsTimeoutSeconds
                   : nullptr;
     if (target == nullptr || i + 1 >= argc || std::atoi(argv[i + 1]) <= 0) {
       Usage();
@@ -523,7 +633,7 @@ int main(int argc, char** argv) {
     }
   }
   bool someEmpty = std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.empty(); });
-  if (commands.size() < 2 || someEmpty || options.frameMiB > 60) {
+  if (commands.size() < (options.costs ? 1u : 2u) || someEmpty || options.frameMiB > 60) {
     Usage();
     return 2;
   }
@@ -535,6 +645,11 @@ int main(int argc, char** argv) {
       std::string line;
       for (const auto& arg : t.command) line += (line.empty() ? "" : " ") + arg;
       std::printf("%-18s %s\n", (t.label + ":").c_str(), line.c_str());
+    }
+    if (options.costs) {
+      MeasureMessageCosts(targets[0], static_cast<size_t>(options.costsMaxMiB),
+                          milliseconds(1000LL * options.costsTimeoutSeconds));
+      return 0;
     }
     std::printf("\nstart-up: %d timed starts each (after %d warm-up starts), alternating\n", options.starts,
                 WARM_UP_STARTS);
