@@ -3,7 +3,7 @@
 // every pattern of a hostile corpus beside an ordinary one, on a short URL
 // and on one of 2 MB; lists of huge character classes; the largest OPTIONS.
 // Prints figures; asserts nothing.
-//   vantolo-url-bench CORPUS.json
+//   vantolo-url-bench CORPUS.json [--kinds]   (--kinds: the list kinds beside the peers only)
 #include <json/json.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "tests/library_matcher.h"
+#include "tools/url_bench/kind_rows.h"
 #include "tools/url_bench/re2_reference.h"
 #include "tools/url_bench/site_lists.h"
 #if __has_include("patterns/pattern_set.h")
@@ -412,8 +413,9 @@ void Calibration(const Json::Value& corpus) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vantolo-url-bench CORPUS.json\n");
+  bool kindsOnly = argc == 3 && std::string(argv[2]) == "--kinds";
+  if (argc != 2 && !kindsOnly) {
+    std::fprintf(stderr, "usage: vantolo-url-bench CORPUS.json [--kinds]\n");
     return 2;
   }
   std::ifstream file(argv[1]);
@@ -424,6 +426,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantolo-url-bench: %s is not a JSON array\n", argv[1]);
     return 2;
   }
+  PerCharacterSpeed();
+  KindRows();
+  if (kindsOnly) return 0;
 #ifdef VANTOLO_HAVE_PATTERN_SET
   Calibration(corpus);
 #endif
