@@ -65,12 +65,23 @@ bool IsWordUnit(uint32_t unit) {
   return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'Z') || unit == '_' || (unit >= 'a' && unit <= 'z');
 }
 
-uint32_t InternedSets::Intern(const CodeUnitSet& set) {
+namespace {
+
+uint64_t HashOf(const CodeUnitSet& set) {
   uint64_t hash = 14695981039346656037ull;
   for (const CodeUnitRange& range : set) {
     hash = (hash ^ range.first) * 1099511628211ull;
     hash = (hash ^ range.last) * 1099511628211ull;
   }
+  return hash;
+}
+
+}  // namespace
+
+uint32_t InternedSets::Intern(const CodeUnitSet& set) {
+  if (indexes_.empty()) indexed_ = 0;
+  for (; indexed_ < sets_.size(); ++indexed_) indexes_.emplace(HashOf(sets_[indexed_]), static_cast<uint32_t>(indexed_));
+  uint64_t hash = HashOf(set);
   auto same = [&set](const CodeUnitSet& other) {
     return other.size() == set.size() && std::equal(set.begin(), set.end(), other.begin(), [](const CodeUnitRange& a, const CodeUnitRange& b) {
              return a.first == b.first && a.last == b.last;
@@ -84,5 +95,6 @@ uint32_t InternedSets::Intern(const CodeUnitSet& set) {
   ranges_ += set.size();
   uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
   indexes_.emplace(hash, index);
+  indexed_ = sets_.size();
   return index;
 }

@@ -36,10 +36,14 @@ class InternedSets {
   const CodeUnitSet& operator[](uint32_t index) const { return sets_[index]; }
   // The ranges of all the sets together.
   size_t Ranges() const { return ranges_; }
+  // Drops what finds a set by its ranges, once no more are added; Intern
+  // builds it again if needed.
+  void ReleaseIndex() { indexes_ = {}; }
 
  private:
   std::vector<CodeUnitSet> sets_;
   // By a hash of their ranges: the sets are not kept twice as keys.
   std::unordered_multimap<uint64_t, uint32_t> indexes_;
   size_t ranges_ = 0;
+  size_t indexed_ = 0;  // sets_[0, indexed_) are in indexes_
 };
