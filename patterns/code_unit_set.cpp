@@ -98,3 +98,15 @@ uint32_t InternedSets::Intern(const CodeUnitSet& set) {
   indexed_ = sets_.size();
   return index;
 }
+
+std::vector<uint32_t> ClassStarts(const std::vector<CodeUnitSet>& sets, std::vector<uint32_t> starts) {
+  for (const CodeUnitSet& set : sets) {
+    for (const CodeUnitRange& range : set) {
+      starts.push_back(range.first);
+      if (range.last != LAST_UNIT) starts.push_back(range.last + 1);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}

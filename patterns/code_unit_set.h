@@ -22,6 +22,10 @@ CodeUnitSet Complement(const CodeUnitSet& set);
 
 bool IsWordUnit(uint32_t unit);
 
+// The first units of the classes that split all units so that each of
+// `sets` takes a class whole or not at all, `starts` among them; sorted.
+std::vector<uint32_t> ClassStarts(const std::vector<CodeUnitSet>& sets, std::vector<uint32_t> starts);
+
 extern const CodeUnitSet DIGITS;
 extern const CodeUnitSet WORD_UNITS;
 extern const CodeUnitSet WHITE_SPACE;

@@ -29,6 +29,7 @@ ExpressionFault UrlPatternSet::Add(const std::wstring& expression, size_t room) 
   if (fault != ExpressionFault::None) return fault;
   pending.choices = RequiredLiteralChoices(tree);
   pending.lookArounds = tree.usesLookArounds;
+  if (pending.choices.empty()) pending.isSequence = ClassSequenceOf(tree, pending.sequence);
   cost_ += pending.program.Cost();
   pending_.push_back(std::move(pending));
   sealed_ = false;
@@ -87,6 +88,10 @@ void UrlPatternSet::Seal() {
   std::vector<uint32_t> touched;
   for (Pending& pending : pending_) {
     const LiteralChoice* choice = Rarest(pending, sharers);
+    if (choice == nullptr && pending.isSequence) {
+      sequences_.Add(pending.sequence);
+      continue;
+    }
     std::wstring key;
     if (choice != nullptr) {
       for (const std::wstring& literal : *choice) key += literal + L'\0';
@@ -214,6 +219,7 @@ MatchOutcome UrlPatternSet::MatchesWhole(const std::wstring& url, uint64_t& budg
       toTry_.push_back(group);
     }
   }
+  size_t withLiteral = toTry_.size();
   toTry_.insert(toTry_.end(), withoutLiteral_.begin(), withoutLiteral_.end());
   uint64_t lookups = found_.size() + toTry_.size();
   if (lookups > budget) {
@@ -222,12 +228,22 @@ MatchOutcome UrlPatternSet::MatchesWhole(const std::wstring& url, uint64_t& budg
   }
   budget -= lookups;
   bool undecided = false;
-  for (uint32_t group : toTry_) {
-    MatchOutcome outcome = MatchGroup(groups_[group], url, budget);
+  if (MatchGroups(0, withLiteral, url, budget, undecided) == MatchOutcome::Matches) return MatchOutcome::Matches;
+  MatchOutcome outcome = sequences_.MatchesWhole(url, budget);
+  if (outcome == MatchOutcome::Matches) return outcome;
+  if (outcome == MatchOutcome::OverBudget) undecided = true;
+  if (MatchGroups(withLiteral, toTry_.size(), url, budget, undecided) == MatchOutcome::Matches) return MatchOutcome::Matches;
+  return undecided ? MatchOutcome::OverBudget : MatchOutcome::DoesNotMatch;
+}
+
+MatchOutcome UrlPatternSet::MatchGroups(size_t first, size_t last, const std::wstring& url, uint64_t& budget,
+                                        bool& undecided) {
+  for (size_t i = first; i < last; ++i) {
+    MatchOutcome outcome = MatchGroup(groups_[toTry_[i]], url, budget);
     ForgetStatesPastLimit();
     if (outcome == MatchOutcome::Matches) return outcome;
     // A later group may still match, which decides as well.
     if (outcome == MatchOutcome::OverBudget) undecided = true;
   }
-  return undecided ? MatchOutcome::OverBudget : MatchOutcome::DoesNotMatch;
+  return MatchOutcome::DoesNotMatch;
 }

@@ -6,10 +6,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "patterns/class_sequence.h"
 #include "patterns/literal_index.h"
 #include "patterns/match_outcome.h"
 #include "patterns/program.h"
 #include "patterns/required_literal.h"
+
+// Steps one check of one list against one URL may take: a step per
+// character read, and for each state met for the first time what building
+// it costs. Measured with tools/url_bench, this is well under 50 ms even for
+// the 32-bit exe; a check that needs more decides nothing, and the list's
+// policy counts it the way that sends the URL back to Chrome.
+constexpr uint64_t LIST_CHECK_BUDGET = 4000000;
 
 class UrlAutomaton;
 class LookAroundMatcher;
@@ -38,7 +46,7 @@ class UrlPatternSet {
   // Groups the expressions and builds the index of their literals once all
   // are in; a check before it does so itself.
   void Seal();
-  bool Empty() const { return groups_.empty() && pending_.empty(); }
+  bool Empty() const { return groups_.empty() && pending_.empty() && sequences_.Empty(); }
 
   // What was spent is taken from `budget`. OverBudget when the budget ran
   // out before an expression was found to match and before all were found
@@ -80,6 +88,9 @@ class UrlPatternSet {
     UrlProgram program;
     std::vector<LiteralChoice> choices;
     bool lookArounds;
+    // Without a literal: its run, when it is one (then not grouped).
+    bool isSequence = false;
+    ClassSequence sequence;
   };
 
   // The choice of `pending` that the fewest other expressions share, by
@@ -87,14 +98,19 @@ class UrlPatternSet {
   static const LiteralChoice* Rarest(const Pending& pending,
                                      const std::unordered_map<std::wstring, uint32_t>& sharers);
   MatchOutcome MatchGroup(Group& group, const std::wstring& url, uint64_t& budget);
+  // Matches the groups in `toTry_` from `first` to `last`; `undecided` is
+  // set when one ran out of budget.
+  MatchOutcome MatchGroups(size_t first, size_t last, const std::wstring& url, uint64_t& budget, bool& undecided);
   // Builds the group's matchers, charged to `budget`; false when it cannot pay.
   bool BuildGroup(Group& group, uint64_t& budget);
   void ForgetStatesPastLimit();
 
   std::vector<Group> groups_;
   std::vector<Pending> pending_;
-  // The groups of expressions without a literal: tried on every URL.
+  // The groups of expressions without a literal: tried on every URL. Those
+  // that are a run of classes are matched together instead.
   std::vector<uint32_t> withoutLiteral_;
+  SequenceMatcher sequences_;
   // Sealed: literal i of the index is held by the groups
   // literalGroups_[literalGroupStart_[i] .. literalGroupStart_[i + 1]).
   std::vector<std::wstring> literals_;

@@ -9,6 +9,7 @@
 #include "atl/text.h"
 #include "notifications/url_rules.h"
 #include "patterns/automaton.h"
+#include "patterns/class_sequence.h"
 #include "patterns/literal_index.h"
 #include "patterns/parser.h"
 #include "patterns/pattern_set.h"
@@ -292,3 +293,42 @@ TEST(UrlPatternList, CharacterClassesCountAgainstTheLimits) {
 }
 
 }  // namespace
+
+// Lists of runs of classes without a literal, such as ".*[a-m]{3}\d{2}.*",
+// are matched a bit per item, many runs to a word: they decide as the
+// library does one by one, line terminators, anchored ends and runs that
+// share a word included.
+TEST(SequenceMatcher, RunsOfClassesDecideAsTheLibrary) {
+  const wchar_t* items[] = {L"[ab]", L"a", L"\\d", L"[^a]", L"b{2}", L"(?:a1)", L"[\\n1]", L"."};
+  const wchar_t* sides[] = {L"", L".*", L"[\\s\\S]*"};
+  std::mt19937 random(13);
+  int matched = 0, sequences = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::wstring> expressions;
+    UrlPatternSet set;
+    for (int p = 0; p < 1 + static_cast<int>(random() % 12); ++p) {
+      std::wstring expression = sides[random() % 3];
+      for (int n = 1 + random() % 5; n > 0; --n) expression += items[random() % (sizeof items / sizeof *items)];
+      expression += sides[random() % 3];
+      SyntaxTree tree;
+      ASSERT_EQ(ParseExpression(expression, MOST_INSTRUCTIONS_PER_PATTERN, tree), ExpressionFault::None);
+      ClassSequence sequence;
+      sequences += ClassSequenceOf(tree, sequence) ? 1 : 0;
+      ASSERT_EQ(set.Add(expression, MOST_INSTRUCTIONS_PER_PATTERN), ExpressionFault::None);
+      expressions.push_back(expression);
+    }
+    for (int u = 0; u < 20; ++u) {
+      std::wstring url;
+      for (int n = random() % 10; n > 0; --n) url += L"ab1\n"[random() % 4];
+      bool expected = std::any_of(expressions.begin(), expressions.end(),
+                                  [&](const std::wstring& expression) { return LibraryMatchesWhole(url, expression); });
+      matched += expected ? 1 : 0;
+      uint64_t budget = LIST_CHECK_BUDGET;
+      EXPECT_EQ(set.MatchesWhole(url, budget), expected ? MatchOutcome::Matches : MatchOutcome::DoesNotMatch)
+          << expressions[0] << " (" << expressions.size() << ") on " << url.size();
+    }
+  }
+  EXPECT_GT(sequences, 1000);
+  EXPECT_GT(matched, 1000);
+  EXPECT_LT(matched, 5000);
+}
