@@ -60,6 +60,8 @@ class SequenceReader {
         sequence_.items.push_back({{node.value, node.value}});
         return true;
       case Node::Kind::Set:
+        ranges_ += tree_.sets[node.value].size();
+        if (ranges_ > MOST_RANGES_IN_A_SEQUENCE) return false;
         sequence_.items.push_back(tree_.sets[node.value]);
         return true;
       case Node::Kind::Concatenation:
@@ -68,9 +70,10 @@ class SequenceReader {
         }
         return true;
       case Node::Kind::Repeat:
-        if (node.min != node.max || node.min > LONGEST_CLASS_SEQUENCE) return false;
+        // Each copy adds an item at least.
+        if (node.min != node.max || sequence_.items.size() + node.min > LONGEST_CLASS_SEQUENCE) return false;
         for (uint32_t copy = 0; copy < node.min; ++copy) {
-          if (!Items(node.children[0], depth + 1)) return false;
+          if (!Items(node.children[0], depth + 1) || sequence_.items.size() > LONGEST_CLASS_SEQUENCE) return false;
         }
         return true;
       default:
@@ -80,6 +83,7 @@ class SequenceReader {
 
   const SyntaxTree& tree_;
   ClassSequence& sequence_;
+  size_t ranges_ = 0;
 };
 
 }  // namespace

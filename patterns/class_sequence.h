@@ -22,6 +22,9 @@ struct ClassSequence {
 
 // The longest run taken: the items of one expression share a 64-bit word.
 constexpr size_t LONGEST_CLASS_SEQUENCE = 64;
+// Classes of more ranges than this are left to the automata, which keep
+// each once.
+constexpr size_t MOST_RANGES_IN_A_SEQUENCE = 1024;
 
 // Whether the parsed expression has that form, and which.
 bool ClassSequenceOf(const SyntaxTree& tree, ClassSequence& sequence);

@@ -47,6 +47,7 @@ ExpressionFault UrlProgram::AppendParsed(const SyntaxTree& tree, size_t room) {
   uint64_t cost = root.size + tree.lookAroundSize + tree.setRanges;
   uint64_t visits = root.work + tree.lookAroundWork;
   if (cost >= room || visits > COMPILE_VISITS_PER_COST * room) return ExpressionFault::TooLarge;
+  instructions_.reserve(instructions_.size() + root.size + tree.lookAroundSize + 1);
   ExpressionEmitter(*this, tree).EmitExpression(tree.root);
   if (tree.usesWordBoundaries) usesWordBoundaries_ = true;
   if (tree.usesLookArounds) usesLookArounds_ = true;

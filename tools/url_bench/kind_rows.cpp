@@ -249,3 +249,28 @@ void PerCharacterSpeed() {
   std::printf("per character, 40 host wildcards on a URL of 1,000,000 chars: host %s | RE2 %s | Hyperscan %s\n",
               host.c_str(), r.c_str(), h.c_str());
 }
+
+void LargeRepeatedClassCompile() {
+  // r/(?:[ + 21,000 units + ]{1000}){43}: 63 KB that repeats one class 43,000 times.
+  std::string pattern = "r/(?:[";
+  for (uint32_t unit = 0x800; unit < 0x800 + 2 * 21000; unit += 2) {
+    pattern += static_cast<char>(0xE0 | (unit >> 12));
+    pattern += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    pattern += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+  pattern += "]{1000}){43}";
+  for (int copies : {1, 8}) {
+    // Each its own class, as eight different administrators' patterns would be.
+    std::vector<std::string> patterns;
+    for (int i = 0; i < copies; ++i) {
+      std::string own = pattern;
+      own[8] = static_cast<char>(own[8] + i);  // the first unit differs
+      patterns.push_back(own);
+    }
+    Clock::time_point start = Clock::now();
+    UnusedPatterns unused;
+    UrlPatternList list(JsonList(patterns), "autourl-list", unused);
+    std::printf("compile of %d pattern(s) r/(?:[21,000 units]{1000}){43} (%zu bytes each): %.1f ms (%zu not used)\n",
+                copies, pattern.size(), MicrosecondsSince(start) / 1000, unused.Count());
+  }
+}

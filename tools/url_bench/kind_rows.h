@@ -6,3 +6,6 @@
 // per-character speed on a long URL.
 void KindRows();
 void PerCharacterSpeed();
+// Compile time of the 63 KB pattern that repeats one class of 21,000 units
+// 43,000 times, alone and eight of them.
+void LargeRepeatedClassCompile();

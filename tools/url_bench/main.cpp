@@ -3,7 +3,9 @@
 // every pattern of a hostile corpus beside an ordinary one, on a short URL
 // and on one of 2 MB; lists of huge character classes; the largest OPTIONS.
 // Prints figures; asserts nothing.
-//   vantolo-url-bench CORPUS.json [--kinds]   (--kinds: the list kinds beside the peers only)
+//   vantolo-url-bench CORPUS.json [--kinds | --compile]
+// (--kinds: the list kinds beside the peers only; --compile: the compile of
+// one large repeated class only)
 #include <json/json.h>
 
 #include <algorithm>
@@ -413,9 +415,9 @@ void Calibration(const Json::Value& corpus) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool kindsOnly = argc == 3 && std::string(argv[2]) == "--kinds";
-  if (argc != 2 && !kindsOnly) {
-    std::fprintf(stderr, "usage: vantolo-url-bench CORPUS.json [--kinds]\n");
+  std::string only = argc == 3 ? argv[2] : "";
+  if (argc != 2 && only != "--kinds" && only != "--compile") {
+    std::fprintf(stderr, "usage: vantolo-url-bench CORPUS.json [--kinds | --compile]\n");
     return 2;
   }
   std::ifstream file(argv[1]);
@@ -426,9 +428,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantolo-url-bench: %s is not a JSON array\n", argv[1]);
     return 2;
   }
+  LargeRepeatedClassCompile();
+  if (only == "--compile") return 0;
   PerCharacterSpeed();
   KindRows();
-  if (kindsOnly) return 0;
+  if (only == "--kinds") return 0;
 #ifdef VANTOLO_HAVE_PATTERN_SET
   Calibration(corpus);
 #endif
