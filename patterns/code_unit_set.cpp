@@ -79,14 +79,26 @@ uint64_t HashOf(const CodeUnitSet& set) {
 }  // namespace
 
 uint32_t InternedSets::Intern(const CodeUnitSet& set) {
-  if (indexes_.empty()) indexed_ = 0;
-  for (; indexed_ < sets_.size(); ++indexed_) indexes_.emplace(HashOf(sets_[indexed_]), static_cast<uint32_t>(indexed_));
-  uint64_t hash = HashOf(set);
   auto same = [&set](const CodeUnitSet& other) {
     return other.size() == set.size() && std::equal(set.begin(), set.end(), other.begin(), [](const CodeUnitRange& a, const CodeUnitRange& b) {
              return a.first == b.first && a.last == b.last;
            });
   };
+  if (indexes_.empty()) {
+    indexed_ = 0;
+    // A few sets are found faster by looking at each than by a hash table,
+    // which an expression of a few sets need not allocate.
+    if (sets_.size() < FEW_SETS) {
+      for (size_t i = 0; i < sets_.size(); ++i) {
+        if (same(sets_[i])) return static_cast<uint32_t>(i);
+      }
+      sets_.push_back(set);
+      ranges_ += set.size();
+      return static_cast<uint32_t>(sets_.size() - 1);
+    }
+  }
+  for (; indexed_ < sets_.size(); ++indexed_) indexes_.emplace(HashOf(sets_[indexed_]), static_cast<uint32_t>(indexed_));
+  uint64_t hash = HashOf(set);
   auto candidates = indexes_.equal_range(hash);
   for (auto candidate = candidates.first; candidate != candidates.second; ++candidate) {
     if (same(sets_[candidate->second])) return candidate->second;

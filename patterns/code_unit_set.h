@@ -43,6 +43,8 @@ class InternedSets {
   // Drops what finds a set by its ranges, once no more are added; Intern
   // builds it again if needed.
   void ReleaseIndex() { indexes_ = {}; }
+  // Up to this many sets, no hash table is kept.
+  static constexpr size_t FEW_SETS = 16;
 
  private:
   std::vector<CodeUnitSet> sets_;

@@ -30,7 +30,11 @@ ExpressionFault UrlPatternSet::Add(const std::wstring& expression, size_t room) 
   pending.choices = RequiredLiteralChoices(tree);
   pending.lookArounds = tree.usesLookArounds;
   if (pending.choices.empty()) pending.isSequence = ClassSequenceOf(tree, pending.sequence);
-  cost_ += pending.program.Cost();
+  // Its instructions and the ranges of its classes, each class counted for
+  // every expression that has it (each group keeps its own); a single unit
+  // costs no more than the instruction that reads it.
+  cost_ += pending.program.Instructions().size();
+  for (const CodeUnitSet& set : pending.program.Sets()) cost_ += IsSingleUnit(set) ? 0 : set.size();
   pending_.push_back(std::move(pending));
   sealed_ = false;
   return ExpressionFault::None;
@@ -86,6 +90,7 @@ void UrlPatternSet::Seal() {
   // joined.
   std::unordered_map<std::wstring, uint32_t> open;
   std::vector<uint32_t> touched;
+  groups_.reserve(groups_.size() + pending_.size());
   for (Pending& pending : pending_) {
     const LiteralChoice* choice = Rarest(pending, sharers);
     if (choice == nullptr && pending.isSequence) {
@@ -112,7 +117,13 @@ void UrlPatternSet::Seal() {
       }
     }
     Group& into = groups_[group];
-    (pending.lookArounds ? into.lookAroundProgram : into.program).Absorb(pending.program);
+    UrlProgram& program = pending.lookArounds ? into.lookAroundProgram : into.program;
+    // The first expression of a group is taken as it stands.
+    if (program.Starts().empty()) {
+      program = std::move(pending.program);
+    } else {
+      program.Absorb(pending.program);
+    }
     ++into.members;
     pending.program = UrlProgram();
   }

@@ -25,13 +25,7 @@ const char* DescribeFault(ExpressionFault fault) {
 
 uint32_t UrlProgram::SetIndex(const CodeUnitSet& set) { return sets_.Intern(set); }
 
-uint32_t UrlProgram::UnitSetIndex(uint32_t unit) {
-  auto found = unitSetIndexes_.find(unit);
-  if (found != unitSetIndexes_.end()) return found->second;
-  uint32_t index = SetIndex({{unit, unit}});
-  unitSetIndexes_.emplace(unit, index);
-  return index;
-}
+uint32_t UrlProgram::UnitSetIndex(uint32_t unit) { return SetIndex({{unit, unit}}); }
 
 ExpressionFault UrlProgram::Append(const std::wstring& expression, size_t room) {
   SyntaxTree tree;
@@ -91,7 +85,6 @@ void UrlProgram::Absorb(const UrlProgram& other) {
 
 void UrlProgram::ReleaseIndexes() {
   sets_.ReleaseIndex();
-  unitSetIndexes_ = {};
   instructions_.shrink_to_fit();
   starts_.shrink_to_fit();
 }

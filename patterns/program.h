@@ -98,7 +98,6 @@ class UrlProgram {
 
   std::vector<Instruction> instructions_;
   InternedSets sets_;
-  std::unordered_map<uint32_t, uint32_t> unitSetIndexes_;
   std::vector<uint32_t> starts_;
   std::vector<LookAround> lookArounds_;
   bool usesWordBoundaries_ = false;
