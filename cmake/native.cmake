@@ -60,19 +60,25 @@ if(SOAK_SOURCES)
   target_link_libraries(vantolo-soak nmclient)
 endif()
 
-# The URL rules' decision times over a corpus of hostile patterns (scripts/bench).
-# RE2 (Debian's libre2-dev, from scripts/setup) decides the same lists beside
-# the host's, as a reference.
-pkg_check_modules(RE2 IMPORTED_TARGET re2)
+# The URL rules' decision times over a corpus of hostile patterns and over the
+# kinds of list administrators write (scripts/bench), beside the peers in the
+# same run: RE2::Set (Debian's libre2-dev) and Hyperscan (libhyperscan-dev),
+# both from scripts/setup. Without one, its rows are left out.
 file(GLOB URL_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/url_bench/*.cpp")
 add_executable(vantolo-url-bench ${URL_BENCH_SOURCES})
 target_link_libraries(vantolo-url-bench vantolo_core)
-if(RE2_FOUND)
-  target_link_libraries(vantolo-url-bench PkgConfig::RE2)
-  target_compile_definitions(vantolo-url-bench PRIVATE VANTOLO_HAVE_RE2=1)
-else()
-  message(WARNING "re2 not found (scripts/setup installs libre2-dev): vantolo-url-bench runs without its reference rows")
-endif()
+foreach(peer "RE2;re2;libre2-dev" "HYPERSCAN;libhs;libhyperscan-dev")
+  list(GET peer 0 name)
+  list(GET peer 1 module)
+  list(GET peer 2 package)
+  pkg_check_modules(${name} IMPORTED_TARGET ${module})
+  if(${name}_FOUND)
+    target_link_libraries(vantolo-url-bench PkgConfig::${name})
+    target_compile_definitions(vantolo-url-bench PRIVATE VANTOLO_HAVE_${name}=1)
+  else()
+    message(WARNING "${module} not found (scripts/setup installs ${package}): vantolo-url-bench runs without its rows")
+  endif()
+endforeach()
 
 # The pattern engine's verdicts for the judge that asks node's RegExp
 # (tests/layers/pattern-judge).

@@ -45,12 +45,6 @@ constexpr size_t MOST_INSTRUCTIONS_PER_PATTERN = 65536;
 constexpr size_t MOST_INSTRUCTIONS_PER_LIST = size_t(1) << 21;
 // Below this room a list takes no more patterns, without reading them.
 constexpr size_t LEAST_ROOM = 1024;
-// Steps one check of one list against one URL may take: a step per
-// character read, and for each state met for the first time what building
-// it costs. Measured with tools/url_bench, this is well under 50 ms even for
-// the 32-bit exe; a check that needs more decides nothing, and the list's
-// policy counts it the way that sends the URL back to Chrome.
-constexpr uint64_t LIST_CHECK_BUDGET = 4000000;
 
 // The patterns of one list option, compiled once. Elements that are not
 // strings are skipped; patterns that are not valid or past a limit are

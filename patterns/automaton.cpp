@@ -36,16 +36,8 @@ bool UrlAutomaton::StateEqual::operator()(int32_t a, int32_t b) const {
 
 UrlAutomaton::UrlAutomaton(UrlProgram program)
     : program_(std::move(program)), stateIndex_(64, StateHash{&states_}, StateEqual{&states_}) {
-  std::vector<uint32_t> starts = {0, '0', '9' + 1, 'A', 'Z' + 1, '_', '_' + 1, 'a', 'z' + 1};
-  for (const CodeUnitSet& set : program_.Sets()) {
-    for (const CodeUnitRange& range : set) {
-      starts.push_back(range.first);
-      if (range.last != LAST_UNIT) starts.push_back(range.last + 1);
-    }
-  }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  classStarts_ = std::move(starts);
+  // Word units apart too, for the word-boundary assertions.
+  classStarts_ = ClassStarts(program_.Sets(), {0, '0', '9' + 1, 'A', 'Z' + 1, '_', '_' + 1, 'a', 'z' + 1});
   classCount_ = static_cast<uint32_t>(classStarts_.size());
   for (uint32_t start : classStarts_) classIsWordUnit_.push_back(IsWordUnit(start) ? 1 : 0);
   asciiClasses_.resize(128);

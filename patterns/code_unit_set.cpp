@@ -65,17 +65,40 @@ bool IsWordUnit(uint32_t unit) {
   return (unit >= '0' && unit <= '9') || (unit >= 'A' && unit <= 'Z') || unit == '_' || (unit >= 'a' && unit <= 'z');
 }
 
-uint32_t InternedSets::Intern(const CodeUnitSet& set) {
+namespace {
+
+uint64_t HashOf(const CodeUnitSet& set) {
   uint64_t hash = 14695981039346656037ull;
   for (const CodeUnitRange& range : set) {
     hash = (hash ^ range.first) * 1099511628211ull;
     hash = (hash ^ range.last) * 1099511628211ull;
   }
+  return hash;
+}
+
+}  // namespace
+
+uint32_t InternedSets::Intern(const CodeUnitSet& set) {
   auto same = [&set](const CodeUnitSet& other) {
     return other.size() == set.size() && std::equal(set.begin(), set.end(), other.begin(), [](const CodeUnitRange& a, const CodeUnitRange& b) {
              return a.first == b.first && a.last == b.last;
            });
   };
+  if (indexes_.empty()) {
+    indexed_ = 0;
+    // A few sets are found faster by looking at each than by a hash table,
+    // which an expression of a few sets need not allocate.
+    if (sets_.size() < FEW_SETS) {
+      for (size_t i = 0; i < sets_.size(); ++i) {
+        if (same(sets_[i])) return static_cast<uint32_t>(i);
+      }
+      sets_.push_back(set);
+      ranges_ += set.size();
+      return static_cast<uint32_t>(sets_.size() - 1);
+    }
+  }
+  for (; indexed_ < sets_.size(); ++indexed_) indexes_.emplace(HashOf(sets_[indexed_]), static_cast<uint32_t>(indexed_));
+  uint64_t hash = HashOf(set);
   auto candidates = indexes_.equal_range(hash);
   for (auto candidate = candidates.first; candidate != candidates.second; ++candidate) {
     if (same(sets_[candidate->second])) return candidate->second;
@@ -84,5 +107,18 @@ uint32_t InternedSets::Intern(const CodeUnitSet& set) {
   ranges_ += set.size();
   uint32_t index = static_cast<uint32_t>(sets_.size() - 1);
   indexes_.emplace(hash, index);
+  indexed_ = sets_.size();
   return index;
+}
+
+std::vector<uint32_t> ClassStarts(const std::vector<CodeUnitSet>& sets, std::vector<uint32_t> starts) {
+  for (const CodeUnitSet& set : sets) {
+    for (const CodeUnitRange& range : set) {
+      starts.push_back(range.first);
+      if (range.last != LAST_UNIT) starts.push_back(range.last + 1);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
 }

@@ -21,10 +21,10 @@ void ExpressionEmitter::Emit(uint32_t index) {
     case Node::Kind::Empty:
       break;
     case Node::Kind::Unit:
-      Add(Instruction::Op::Consume, program_.UnitSetIndex(node.value));
+      Add(Instruction::Op::Consume, UnitSetIndexOf(index));
       break;
     case Node::Kind::Set:
-      Add(Instruction::Op::Consume, program_.SetIndex(tree_.sets[node.value]));
+      Add(Instruction::Op::Consume, SetIndexOf(node.value));
       break;
     case Node::Kind::Assert:
       Add(Instruction::Op::Assert, node.value);
@@ -46,6 +46,20 @@ void ExpressionEmitter::Emit(uint32_t index) {
       EmitRepeat(node.children[0], node.min, node.max);
       break;
   }
+}
+
+uint32_t ExpressionEmitter::SetIndexOf(uint32_t index) {
+  constexpr uint32_t UNSET = 0xFFFFFFFFu;
+  if (setIndexes_.empty()) setIndexes_.assign(tree_.sets.Sets().size(), UNSET);
+  if (setIndexes_[index] == UNSET) setIndexes_[index] = program_.SetIndex(tree_.sets[index]);
+  return setIndexes_[index];
+}
+
+uint32_t ExpressionEmitter::UnitSetIndexOf(uint32_t index) {
+  constexpr uint32_t UNSET = 0xFFFFFFFFu;
+  if (unitSetIndexes_.empty()) unitSetIndexes_.assign(tree_.nodes.size(), UNSET);
+  if (unitSetIndexes_[index] == UNSET) unitSetIndexes_[index] = program_.UnitSetIndex(tree_.nodes[index].value);
+  return unitSetIndexes_[index];
 }
 
 uint32_t ExpressionEmitter::LookAroundOf(uint32_t index) {

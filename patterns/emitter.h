@@ -32,10 +32,17 @@ class ExpressionEmitter {
   void EmitAlternation(const std::vector<uint32_t>& branches);
   void EmitRepeat(uint32_t item, uint32_t min, uint32_t max);
   uint32_t LookAroundOf(uint32_t index);
+  // The program's index of the tree's set `index`, interned on first use:
+  // a class repeated a thousand times is hashed once, not per copy.
+  uint32_t SetIndexOf(uint32_t index);
+  // The same for the node `index`, a unit.
+  uint32_t UnitSetIndexOf(uint32_t index);
 
   UrlProgram& program_;
   const SyntaxTree& tree_;
   bool reversed_ = false;
   std::unordered_map<uint32_t, uint32_t> lookArounds_;  // node -> the program's look-around
   std::vector<PendingBody> pending_;
+  std::vector<uint32_t> setIndexes_;
+  std::vector<uint32_t> unitSetIndexes_;
 };

@@ -6,20 +6,32 @@
 #include <unordered_map>
 #include <vector>
 
+#include "patterns/class_sequence.h"
 #include "patterns/literal_index.h"
 #include "patterns/match_outcome.h"
 #include "patterns/program.h"
+#include "patterns/required_literal.h"
+
+// Steps one check of one list against one URL may take: a step per
+// character read, and for each state met for the first time what building
+// it costs. Measured with tools/url_bench, this is well under 50 ms even for
+// the 32-bit exe; a check that needs more decides nothing, and the list's
+// policy counts it the way that sends the URL back to Chrome.
+constexpr uint64_t LIST_CHECK_BUDGET = 4000000;
 
 class UrlAutomaton;
 class LookAroundMatcher;
 
 // Many expressions, each matched against whole URLs, that decide together
-// whether some one of them matches. Each expression is kept under a literal
-// it requires: one pass over the URL finds the literals it holds, and only
-// the expressions under those (and the few without one) are matched, each
-// group of expressions sharing a literal by its own small automaton that
-// keeps its states between URLs. So a list of thousands decides a URL in
-// about the time of a few expressions, whatever its length.
+// whether some one of them matches. Each expression is kept under the
+// literals that tell it apart from the others (of those it requires, the
+// ones fewest other expressions share: a run of its own, or a run from each
+// branch of an alternation); one pass over the URL finds the literals it
+// holds, and only the expressions under those (and the few without any) are
+// matched, in groups of at most MOST_PER_GROUP that share their literals,
+// each by its own small automaton that keeps its states between URLs. So a
+// list of thousands decides a URL in about the time of a few expressions,
+// however many of them share a host.
 class UrlPatternSet {
  public:
   UrlPatternSet();
@@ -31,10 +43,10 @@ class UrlPatternSet {
   // Cost(). On a fault nothing is added.
   ExpressionFault Add(const std::wstring& expression, size_t room);
   size_t Cost() const { return cost_; }
-  // Builds the index of literals once all expressions are in; a check
-  // before it builds it itself.
+  // Groups the expressions and builds the index of their literals once all
+  // are in; a check before it does so itself.
   void Seal();
-  bool Empty() const { return groups_.empty(); }
+  bool Empty() const { return groups_.empty() && pending_.empty() && sequences_.Empty(); }
 
   // What was spent is taken from `budget`. OverBudget when the budget ran
   // out before an expression was found to match and before all were found
@@ -51,6 +63,9 @@ class UrlPatternSet {
   // The pass of the literal index over the URL, per character.
   static constexpr uint64_t INDEX_STEPS_PER_UNIT = 2;
   size_t GroupCount() const { return groups_.size(); }
+  // A group that grows past this is split: each new state of an automaton
+  // costs in proportion to the expressions it follows.
+  static constexpr size_t MOST_PER_GROUP = 256;
 
  private:
   struct Group {
@@ -63,26 +78,50 @@ class UrlPatternSet {
     UrlProgram program;
     UrlProgram lookAroundProgram;
     bool built = false;
+    uint32_t members = 0;
     std::unique_ptr<UrlAutomaton> automaton;
     std::unique_ptr<LookAroundMatcher> lookAround;
   };
 
-  uint32_t GroupFor(const std::wstring& literal);
+  // An expression added and not yet grouped.
+  struct Pending {
+    UrlProgram program;
+    std::vector<LiteralChoice> choices;
+    bool lookArounds;
+    // Without a literal: its run, when it is one (then not grouped).
+    bool isSequence = false;
+    ClassSequence sequence;
+  };
+
+  // The choice of `pending` that the fewest other expressions share, by
+  // how many expressions list each literal.
+  static const LiteralChoice* Rarest(const Pending& pending,
+                                     const std::unordered_map<std::wstring, uint32_t>& sharers);
   MatchOutcome MatchGroup(Group& group, const std::wstring& url, uint64_t& budget);
+  // Matches the groups in `toTry_` from `first` to `last`; `undecided` is
+  // set when one ran out of budget.
+  MatchOutcome MatchGroups(size_t first, size_t last, const std::wstring& url, uint64_t& budget, bool& undecided);
   // Builds the group's matchers, charged to `budget`; false when it cannot pay.
   bool BuildGroup(Group& group, uint64_t& budget);
   void ForgetStatesPastLimit();
 
   std::vector<Group> groups_;
-  static constexpr uint32_t NO_GROUP = 0xFFFFFFFFu;
-  uint32_t withoutLiteral_ = NO_GROUP;
-  // While adding: each literal's group. Sealed: the index, whose literal i
-  // is group literalGroups_[i].
-  std::unordered_map<std::wstring, uint32_t> groupOfLiteral_;
+  std::vector<Pending> pending_;
+  // The groups of expressions without a literal: tried on every URL. Those
+  // that are a run of classes are matched together instead.
+  std::vector<uint32_t> withoutLiteral_;
+  SequenceMatcher sequences_;
+  // Sealed: literal i of the index is held by the groups
+  // literalGroups_[literalGroupStart_[i] .. literalGroupStart_[i + 1]).
+  std::vector<std::wstring> literals_;
+  std::vector<uint32_t> literalGroupStart_;
   std::vector<uint32_t> literalGroups_;
-  bool sealed_ = false;
   LiteralIndex index_;
   std::vector<uint32_t> found_;
+  std::vector<uint32_t> toTry_;
+  std::vector<uint32_t> groupStamp_;
+  uint32_t stamp_ = 0;
+  bool sealed_ = false;
   size_t cost_ = 0;
   size_t stateBytes_ = 0;
 };

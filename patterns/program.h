@@ -70,6 +70,12 @@ class UrlProgram {
   // The same for an expression already parsed with ParseExpression.
   ExpressionFault AppendParsed(const SyntaxTree& tree, size_t room);
 
+  // Adds the expressions of `other` after the ones here, sharing the sets
+  // both have.
+  void Absorb(const UrlProgram& other);
+  // Drops what only adding expressions needs; they can still be added.
+  void ReleaseIndexes();
+
   // What the program costs to keep and to match: its instructions and the
   // ranges of its sets.
   size_t Cost() const { return instructions_.size() + sets_.Ranges(); }
@@ -92,7 +98,6 @@ class UrlProgram {
 
   std::vector<Instruction> instructions_;
   InternedSets sets_;
-  std::unordered_map<uint32_t, uint32_t> unitSetIndexes_;
   std::vector<uint32_t> starts_;
   std::vector<LookAround> lookArounds_;
   bool usesWordBoundaries_ = false;

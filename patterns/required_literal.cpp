@@ -1,5 +1,6 @@
 #include "patterns/required_literal.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace {
@@ -7,24 +8,14 @@ namespace {
 // Deeper items are not looked into: the walk needs no more stack than this.
 constexpr int DEEPEST_WALK = 64;
 
-// Parts of nearly every URL: a pattern indexed under one of them would be
-// checked against every URL.
-bool IsCommonUrlPart(const std::wstring& run) {
-  static const wchar_t* const COMMON[] = {L"http://", L"https://", L"://", L"http", L"https", L"www.", L"/", L".", L":"};
-  for (const wchar_t* common : COMMON) {
-    if (run == common) return true;
-  }
-  return run.size() < 2;
-}
-
-class RunCollector {
+class ChoiceCollector {
  public:
-  explicit RunCollector(const SyntaxTree& tree) : tree_(tree) {}
+  explicit ChoiceCollector(const SyntaxTree& tree) : tree_(tree) {}
 
-  std::wstring Best() {
-    Walk(tree_.root, 0);
+  std::vector<LiteralChoice> Collect(uint32_t index, int depth) {
+    Walk(index, depth);
     EndRun();
-    return best_.size() > LONGEST_REQUIRED_LITERAL ? best_.substr(0, LONGEST_REQUIRED_LITERAL) : best_;
+    return std::move(choices_);
   }
 
  private:
@@ -44,7 +35,7 @@ class RunCollector {
     return false;
   }
 
-  // Adds the runs of `index`, which is matched in sequence with what the
+  // Adds the choices of `index`, which is matched in sequence with what the
   // current run holds.
   void Walk(uint32_t index, int depth) {
     if (index >= tree_.nodes.size() || depth > DEEPEST_WALK) return EndRun();
@@ -66,6 +57,18 @@ class RunCollector {
         if (node.min >= 1 && !node.children.empty()) Walk(node.children[0], depth + 1);
         EndRun();
         return;
+      case Node::Kind::LookAround:
+        // What a positive look-around reads is part of the URL too.
+        EndRun();
+        if (!IsNegated(static_cast<LookAroundKind>(node.value)) && !node.children.empty()) {
+          Walk(node.children[0], depth + 1);
+        }
+        EndRun();
+        return;
+      case Node::Kind::Alternation:
+        EndRun();
+        AddAlternation(node, depth);
+        return;
       case Node::Kind::Empty:
         return;  // matches nothing between its neighbours
       default:
@@ -73,26 +76,69 @@ class RunCollector {
     }
   }
 
+  // One literal from each branch, the best each offers; none when a branch
+  // has none.
+  void AddAlternation(const Node& node, int depth) {
+    if (node.children.size() > MOST_LITERALS_IN_A_CHOICE) return;
+    LiteralChoice choice;
+    for (uint32_t branch : node.children) {
+      std::vector<LiteralChoice> inner = ChoiceCollector(tree_).Collect(branch, depth + 1);
+      const LiteralChoice* best = nullptr;
+      for (const LiteralChoice& candidate : inner) {
+        if (best == nullptr || Better(candidate, *best)) best = &candidate;
+      }
+      if (best == nullptr || choice.size() + best->size() > MOST_LITERALS_IN_A_CHOICE) return;
+      choice.insert(choice.end(), best->begin(), best->end());
+    }
+    std::sort(choice.begin(), choice.end());
+    choice.erase(std::unique(choice.begin(), choice.end()), choice.end());
+    if (!choice.empty()) choices_.push_back(std::move(choice));
+  }
+
+  // Fewer literals, none common, the shortest longer.
+  static bool Better(const LiteralChoice& a, const LiteralChoice& b) {
+    auto common = [](const LiteralChoice& c) { return std::any_of(c.begin(), c.end(), IsCommonUrlPart); };
+    auto shortest = [](const LiteralChoice& c) {
+      size_t least = SIZE_MAX;
+      for (const std::wstring& literal : c) least = std::min(least, literal.size());
+      return least;
+    };
+    if (common(a) != common(b)) return !common(a);
+    if (a.size() != b.size()) return a.size() < b.size();
+    return shortest(a) > shortest(b);
+  }
+
   void EndRun() {
     if (run_.empty()) return;
-    bool common = IsCommonUrlPart(run_);
-    bool better = best_.empty() || (bestIsCommon_ && !common) || (common == bestIsCommon_ && run_.size() > best_.size());
-    if (better) {
-      best_ = run_;
-      bestIsCommon_ = common;
+    if (run_.size() <= LONGEST_REQUIRED_LITERAL) {
+      choices_.push_back({run_});
+    } else {
+      // Evenly spaced from the first window to the last, the stride apart
+      // or wider: a long run offers as many windows as a short one.
+      size_t last = run_.size() - LONGEST_REQUIRED_LITERAL;
+      size_t stride = std::max(REQUIRED_LITERAL_STRIDE, (last + MOST_WINDOWS_PER_RUN - 2) / (MOST_WINDOWS_PER_RUN - 1));
+      for (size_t at = 0; at < last; at += stride) choices_.push_back({run_.substr(at, LONGEST_REQUIRED_LITERAL)});
+      choices_.push_back({run_.substr(last)});
     }
     run_.clear();
   }
 
   const SyntaxTree& tree_;
   std::wstring run_;
-  std::wstring best_;
-  bool bestIsCommon_ = true;
+  std::vector<LiteralChoice> choices_;
 };
 
 }  // namespace
 
-std::wstring RequiredLiteral(const SyntaxTree& tree) {
-  if (tree.nodes.empty()) return std::wstring();
-  return RunCollector(tree).Best();
+bool IsCommonUrlPart(const std::wstring& literal) {
+  static const wchar_t* const COMMON[] = {L"http://", L"https://", L"://", L"http", L"https", L"www.", L"/", L".", L":"};
+  for (const wchar_t* common : COMMON) {
+    if (literal == common) return true;
+  }
+  return literal.size() < 2;
+}
+
+std::vector<LiteralChoice> RequiredLiteralChoices(const SyntaxTree& tree) {
+  if (tree.nodes.empty()) return {};
+  return ChoiceCollector(tree).Collect(tree.root, 0);
 }

@@ -2,12 +2,16 @@
 // wildcards and a table of web-compatibility forms go to the engine's
 // verdict tool; V8 says whether each expression is valid (new RegExp(x), no
 // flags) and, where it is, whether each URL matches it whole. Any difference
-// that the protocol page does not list fails.
-//   node judge.mjs TOOL XML [--seed N] [--cases N]
+// that the protocol page does not list fails. Then each kind of list
+// administrators write, at LIST_SIZE patterns, decided as the host decides a
+// list option: every check, the first one included, must be decided within
+// the list's budget and agree with V8.
+//   node judge.mjs TOOL XML [--seed N] [--cases N] [--list-size N]
 import { spawnSync } from 'node:child_process';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { randomSource, randomExpression, randomWildcard, wildcardExpression, randomUrl, mutated } from './generate.mjs';
+import { listKinds } from './list_kinds.mjs';
 
 const [tool, xmlPath, ...rest] = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -16,6 +20,10 @@ const option = (name, fallback) => {
 };
 const seed = option('--seed', 20261213);
 const caseCount = option('--cases', 20000);
+const listSize = option('--list-size', 30000);
+// URLs per list: the first few each checked first by a freshly compiled list.
+const LIST_URLS = 40;
+const FIRST_CHECKS = 3;
 const started = Date.now();
 
 // Forms whose reading differs between grammars, as rows: expression, URLs.
@@ -36,6 +44,10 @@ const TABLE = [
   ['(?=a)*b', ['b']], ['(?=a)+a', ['a']], ['(?=a){2}a', ['a']], ['(?<=a)*', []], ['(?<!a)?', []],
   ['(?=(?<=a)b)..', ['ab', 'cb']], ['a(?=b(?!c)).*', ['ab', 'abc', 'abd']], ['.*(?<!\\.pdf)', ['x.pdf', 'x.doc']],
   ['\\b*', []], ['^+', []], ['[[:alpha:]]', ['a']], ['a**', ['aa']], ['a{2}{3}', ['aaaaaa']],
+  // Runs of classes without a literal, matched a bit per item.
+  ['.*[a-c]{2}\\d.*', ['xab1y', 'ab1', 'a\nab1', 'ab1\n', 'ab\n1', '\nab1\n', 'ab']],
+  ['[\\s\\S]*[a-c]\\d', ['\na1', 'a1\n', 'a1']], ['[a-c]\\d.*', ['a1\n', 'a1x', 'xa1']],
+  ['.*[a-c]\\d', ['\na1', 'x\na1', 'a1x']], ['[^a]{2}[\\s\\S]*', ['\n\nq', 'ba']],
 ];
 
 function hex(text) {
@@ -100,6 +112,44 @@ function askV8(cases) {
 
 const show = (text) => JSON.stringify(text);
 
+const expressionOf = (pattern) => (pattern.startsWith('r/') ? pattern.slice(2) : wildcardExpression(pattern));
+
+// Every list kind through the tool, and each URL through V8 pattern by
+// pattern; returns the differences and undecided checks found.
+function judgeLists() {
+  const lists = listKinds(randomSource(seed ^ 0x5eed), listSize, LIST_URLS);
+  let input = '';
+  for (const list of lists) {
+    input += 'S\n';
+    for (const pattern of list.patterns) input += `P ${hex(expressionOf(pattern))}\n`;
+    list.urls.forEach((url, i) => { input += `${i < FIRST_CHECKS ? 'F' : 'L'} ${hex(url)}\n`; });
+  }
+  const run = spawnSync(tool, [], { input, maxBuffer: 1 << 28 });
+  if (run.status !== 0) throw new Error(`${tool} failed: ${run.status} ${run.stderr}`);
+  const lines = run.stdout.toString().split('\n');
+  const differences = [];
+  const summary = [];
+  lists.forEach((list, l) => {
+    const [, unused, verdicts = ''] = lines[l].split(' ');
+    if (unused !== '0') differences.push(`${list.kind}: ${unused} patterns not used`);
+    const whole = list.patterns.map((pattern) => new RegExp(`^(?:${expressionOf(pattern)})$`));
+    let matching = 0;
+    list.urls.forEach((url, i) => {
+      const expected = whole.some((expression) => expression.test(url));
+      const got = verdicts[i];
+      matching += expected ? 1 : 0;
+      const check = i < FIRST_CHECKS ? 'first check' : 'check';
+      if (got === 'B') differences.push(`${list.kind}: ${check} of ${show(url)} undecided`);
+      else if ((got === '1') !== expected) {
+        differences.push(`${list.kind}: ${check} of ${show(url)}: V8 says ${expected ? 'match' : 'no match'}, the host ${got === '1' ? 'match' : 'no match'}`);
+      }
+    });
+    summary.push(`${list.kind} ${matching}/${list.urls.length}`);
+    if (matching === 0 || matching === list.urls.length) differences.push(`${list.kind}: ${matching} of ${list.urls.length} URLs match`);
+  });
+  return { differences, summary: summary.join(', ') };
+}
+
 // Compares one case; adds to `counts` and returns the undocumented
 // differences found.
 function judge(c, engine, v8, counts) {
@@ -160,6 +210,12 @@ for (const [group, cases] of Object.entries(groups)) {
   cases.forEach((c, i) => differences.push(...judge(c, engine[i], v8[i], counts)));
   results.push({ name: names[group], differences, seconds: (Date.now() - groupStart) / 1000 });
 }
+{
+  const listStart = Date.now();
+  const { differences, summary } = judgeLists();
+  counts.lists = summary;
+  results.push({ name: `ListsOf${listSize}DecideEveryCheckAsV8`, differences, seconds: (Date.now() - listStart) / 1000 });
+}
 // The comparison means something only when both answers come up often.
 const share = counts.matching / Math.max(counts.compared, 1);
 results.push({ name: 'MatchesAndMismatchesBothCommon', seconds: 0,
@@ -194,5 +250,5 @@ console.log(`pattern-judge: ${counts.cases} cases (seed ${seed}), ${counts.compa
   `${counts.backReferences} back-references, ${counts.limits} limits, ${counts.posix} POSIX classes, ` +
   `${counts.stacked} stacked quantifiers, ${counts.overBudget} over budget; ${counts.v8Inconsistent} URLs where ` +
   `V8's interpreter and compiled code disagree, not compared; ${undocumented} undocumented ` +
-  `differences; ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  `differences; lists of ${listSize} (URLs matching): ${counts.lists}; ${((Date.now() - started) / 1000).toFixed(1)} s`);
 process.exit(failures ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "atl/text.h"
 #include "notifications/url_rules.h"
 #include "patterns/automaton.h"
+#include "patterns/class_sequence.h"
 #include "patterns/literal_index.h"
 #include "patterns/parser.h"
 #include "patterns/pattern_set.h"
@@ -17,50 +18,71 @@
 
 namespace {
 
-std::wstring LiteralOf(const std::wstring& expression) {
+std::vector<LiteralChoice> ChoicesOf(const std::wstring& expression) {
   SyntaxTree tree;
   EXPECT_EQ(ParseExpression(expression, MOST_INSTRUCTIONS_PER_PATTERN, tree), ExpressionFault::None) << expression;
-  return RequiredLiteral(tree);
+  return RequiredLiteralChoices(tree);
 }
 
-TEST(RequiredLiteral, TheLongestRunOfTheTopLevelSequenceThatIsNotInEveryUrl) {
+// The choices written as "a|b c": literals of one choice joined by "|".
+std::wstring Shown(const std::vector<LiteralChoice>& choices) {
+  std::wstring shown;
+  for (const LiteralChoice& choice : choices) {
+    if (!shown.empty()) shown += L' ';
+    for (size_t i = 0; i < choice.size(); ++i) shown += (i ? L"|" : L"") + choice[i];
+  }
+  return shown;
+}
+
+TEST(RequiredLiteralChoices, EachRunOfTheTopLevelSequenceAndEachAlternationWhoseBranchesAllHaveOne) {
   struct Case {
     const wchar_t* expression;
-    const wchar_t* literal;
+    const wchar_t* choices;
   };
   const Case cases[] = {
-      {L".*://.*\\.host417\\.example/.*", L".host417.example/"},
-      {L"https?://(www\\.)?site5\\.example\\.net/(app|admin)/.*", L"site5.example.net/"},
+      {L".*://.*\\.host417\\.example/.*", L":// .host417.example/"},
+      {L"https?://(www\\.)?site5\\.example\\.net/(app|admin)/.*", L"http :// site5.example.net/ admin|app /"},
       {L"http://a\\.example/x?", L"http://a.example/"},  // "x?" may be absent
-      {L"https://.*", L"https://"},               // nothing better
-      {L"(?:abc)+x", L"abc"},
-      {L"a(?:bc|bd)e", L"a"},  // a single unit, for want of a longer run
+      {L"(?:abc)+x", L"abc x"},
+      {L"a(?:bc|bd)e", L"a bc|bd e"},
       {L"x[y]z", L"xyz"},
-      {L"ab\\bcd", L"ab"},  // an assertion ends a run
-      {L"a|b", L""},
+      {L"ab\\bcd", L"ab cd"},  // an assertion ends a run
+      {L"a|b", L"a|b"},
+      {L"a|b*", L""},  // a branch that may match nothing gives no choice
+      {L"(?:a|(?:bc|d))x", L"a|bc|d x"},
       {L".*", L""},
       {L"", L""},
       {L"(?:abc)*", L""},
       {L"(?:abcd){0,3}xy", L"xy"},
-      {L"0123456789abcdefghijklmnopqrstuvwxyz", L"0123456789abcdefghijklmnopqrstuv"},
+      {L"x(?=.*abc)(?!.*def).*", L"x abc"},  // a positive look-around reads the URL too
+      // A long run by its windows: both ends and evenly between.
+      {L"0123456789abcdefghijklmnopqrstuvwxyz", L"0123456789abcdefghijklmnopqrstuv 456789abcdefghijklmnopqrstuvwxyz"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LiteralOf(c.expression), c.literal) << c.expression;
+  for (const Case& c : cases) EXPECT_EQ(Shown(ChoicesOf(c.expression)), c.choices) << c.expression;
+  std::vector<LiteralChoice> windows = ChoicesOf(std::wstring(5000, L'a') + L"b");
+  EXPECT_EQ(windows.size(), MOST_WINDOWS_PER_RUN);
+  EXPECT_EQ(windows.back()[0], std::wstring(LONGEST_REQUIRED_LITERAL - 1, L'a') + L"b");
 }
 
-// Whatever the expression, every URL it matches holds its literal: checked
-// with the library's matcher on expressions built from random pieces.
-TEST(RequiredLiteral, EveryMatchedUrlHoldsIt) {
-  const wchar_t* pieces[] = {L"ab", L"a", L"b", L"(?:ab|b)", L"(?:ba)+", L"a?", L"b*", L".", L"(?:aab)", L"\\b", L"[ab]"};
+// Whatever the expression, every URL it matches holds a literal of each of
+// its choices: checked with the library's matcher on expressions built from
+// random pieces.
+TEST(RequiredLiteralChoices, EveryMatchedUrlHoldsOneOfEach) {
+  const wchar_t* pieces[] = {L"ab", L"a", L"b", L"(?:ab|b)", L"(?:ba)+", L"a?", L"b*", L".", L"(?:aab)", L"\\b", L"[ab]",
+                             L"(?:a|ba|bb)", L"(?=ab)", L"(?!b)", L"(?:ab|b*)"};
   std::mt19937 random(11);
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 600; ++i) {
     std::wstring expression;
     for (int n = 1 + random() % 5; n > 0; --n) expression += pieces[random() % (sizeof pieces / sizeof *pieces)];
-    std::wstring literal = LiteralOf(expression);
+    std::vector<LiteralChoice> choices = ChoicesOf(expression);
     for (int j = 0; j < 30; ++j) {
       std::wstring url;
       for (int n = random() % 9; n > 0; --n) url += random() % 2 ? L'a' : L'b';
-      if (LibraryMatchesWhole(url, expression)) {
-        EXPECT_NE(url.find(literal), std::wstring::npos) << expression << " " << url << " " << literal;
+      if (!LibraryMatchesWhole(url, expression)) continue;
+      for (const LiteralChoice& choice : choices) {
+        bool held = std::any_of(choice.begin(), choice.end(),
+                                [&](const std::wstring& literal) { return url.find(literal) != std::wstring::npos; });
+        EXPECT_TRUE(held) << expression << " " << url << " " << Shown({choice});
       }
     }
   }
@@ -271,3 +293,42 @@ TEST(UrlPatternList, CharacterClassesCountAgainstTheLimits) {
 }
 
 }  // namespace
+
+// Lists of runs of classes without a literal, such as ".*[a-m]{3}\d{2}.*",
+// are matched a bit per item, many runs to a word: they decide as the
+// library does one by one, line terminators, anchored ends and runs that
+// share a word included.
+TEST(SequenceMatcher, RunsOfClassesDecideAsTheLibrary) {
+  const wchar_t* items[] = {L"[ab]", L"a", L"\\d", L"[^a]", L"b{2}", L"(?:a1)", L"[\\n1]", L"."};
+  const wchar_t* sides[] = {L"", L".*", L"[\\s\\S]*"};
+  std::mt19937 random(13);
+  int matched = 0, sequences = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::wstring> expressions;
+    UrlPatternSet set;
+    for (int p = 0; p < 1 + static_cast<int>(random() % 12); ++p) {
+      std::wstring expression = sides[random() % 3];
+      for (int n = 1 + random() % 5; n > 0; --n) expression += items[random() % (sizeof items / sizeof *items)];
+      expression += sides[random() % 3];
+      SyntaxTree tree;
+      ASSERT_EQ(ParseExpression(expression, MOST_INSTRUCTIONS_PER_PATTERN, tree), ExpressionFault::None);
+      ClassSequence sequence;
+      sequences += ClassSequenceOf(tree, sequence) ? 1 : 0;
+      ASSERT_EQ(set.Add(expression, MOST_INSTRUCTIONS_PER_PATTERN), ExpressionFault::None);
+      expressions.push_back(expression);
+    }
+    for (int u = 0; u < 20; ++u) {
+      std::wstring url;
+      for (int n = random() % 10; n > 0; --n) url += L"ab1\n"[random() % 4];
+      bool expected = std::any_of(expressions.begin(), expressions.end(),
+                                  [&](const std::wstring& expression) { return LibraryMatchesWhole(url, expression); });
+      matched += expected ? 1 : 0;
+      uint64_t budget = LIST_CHECK_BUDGET;
+      EXPECT_EQ(set.MatchesWhole(url, budget), expected ? MatchOutcome::Matches : MatchOutcome::DoesNotMatch)
+          << expressions[0] << " (" << expressions.size() << ") on " << url.size();
+    }
+  }
+  EXPECT_GT(sequences, 1000);
+  EXPECT_GT(matched, 1000);
+  EXPECT_LT(matched, 5000);
+}

@@ -8,6 +8,13 @@
 // repeat-too-large, nested-too-deep, too-large), "stacked" when quantifiers
 // follow each other, then a character per URL: 1 matches, 0 does not, B over
 // budget, X when the matchers disagree.
+// Lists, decided as the host decides one list option, within its budget:
+//   S           a list begins
+//   P <units>   an expression of it
+//   F <units>   a URL checked first, by the list freshly compiled
+//   L <units>   a URL checked later, by the list as the checks before left it
+// For each list one line: "list", the count of expressions not used, then a
+// character per URL as above.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -98,6 +105,33 @@ void Judge(const std::wstring& expression, const std::vector<std::wstring>& urls
   std::cout << line << '\n';
 }
 
+// One list option's expressions, compiled when a URL is checked first.
+class ListCase {
+ public:
+  void Add(std::wstring expression) { expressions_.push_back(std::move(expression)); }
+  void Check(const std::wstring& url, bool first) {
+    if (first || !set_) Compile();
+    uint64_t budget = LIST_CHECK_BUDGET;
+    matches_ += MatchOf(set_->MatchesWhole(url, budget));
+  }
+  void Print() const { std::cout << "list " << unused_ << ' ' << matches_ << '\n'; }
+
+ private:
+  void Compile() {
+    set_ = std::make_unique<UrlPatternSet>();
+    unused_ = 0;
+    for (const std::wstring& expression : expressions_) {
+      if (set_->Add(expression, ROOM) != ExpressionFault::None) ++unused_;
+    }
+    set_->Seal();
+  }
+
+  std::vector<std::wstring> expressions_;
+  std::unique_ptr<UrlPatternSet> set_;
+  size_t unused_ = 0;
+  std::string matches_;
+};
+
 }  // namespace
 
 int main() {
@@ -106,18 +140,32 @@ int main() {
   bool open = false;
   std::wstring expression;
   std::vector<std::wstring> urls;
+  std::unique_ptr<ListCase> list;
+  auto close = [&] {
+    if (open) Judge(expression, urls);
+    if (list) list->Print();
+    open = false;
+    list.reset();
+  };
   while (std::getline(std::cin, line)) {
-    if (line.size() < 2) continue;
-    std::string hex = line.substr(2);
+    if (line.empty()) continue;
+    std::string hex = line.size() > 2 ? line.substr(2) : std::string();
     if (line[0] == 'E') {
-      if (open) Judge(expression, urls);
+      close();
       open = true;
       expression = UnitsOf(hex);
       urls.clear();
     } else if (line[0] == 'U') {
       urls.push_back(UnitsOf(hex));
+    } else if (line[0] == 'S') {
+      close();
+      list = std::make_unique<ListCase>();
+    } else if (list && line[0] == 'P') {
+      list->Add(UnitsOf(hex));
+    } else if (list && (line[0] == 'F' || line[0] == 'L')) {
+      list->Check(UnitsOf(hex), line[0] == 'F');
     }
   }
-  if (open) Judge(expression, urls);
+  close();
   return 0;
 }

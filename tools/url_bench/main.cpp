@@ -3,7 +3,9 @@
 // every pattern of a hostile corpus beside an ordinary one, on a short URL
 // and on one of 2 MB; lists of huge character classes; the largest OPTIONS.
 // Prints figures; asserts nothing.
-//   vantolo-url-bench CORPUS.json
+//   vantolo-url-bench CORPUS.json [--kinds | --compile]
+// (--kinds: the list kinds beside the peers only; --compile: the compile of
+// one large repeated class only)
 #include <json/json.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "commands/options.h"
 #include "notifications/url_rules.h"
 #include "tests/library_matcher.h"
+#include "tools/url_bench/kind_rows.h"
 #include "tools/url_bench/re2_reference.h"
 #include "tools/url_bench/site_lists.h"
 #if __has_include("patterns/pattern_set.h")
@@ -412,8 +415,9 @@ void Calibration(const Json::Value& corpus) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vantolo-url-bench CORPUS.json\n");
+  std::string only = argc == 3 ? argv[2] : "";
+  if (argc != 2 && only != "--kinds" && only != "--compile") {
+    std::fprintf(stderr, "usage: vantolo-url-bench CORPUS.json [--kinds | --compile]\n");
     return 2;
   }
   std::ifstream file(argv[1]);
@@ -424,6 +428,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantolo-url-bench: %s is not a JSON array\n", argv[1]);
     return 2;
   }
+  LargeRepeatedClassCompile();
+  if (only == "--compile") return 0;
+  PerCharacterSpeed();
+  KindRows();
+  if (only == "--kinds") return 0;
 #ifdef VANTOLO_HAVE_PATTERN_SET
   Calibration(corpus);
 #endif
