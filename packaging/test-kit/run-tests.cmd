@@ -67,6 +67,7 @@ call :run windows windows_tests.exe "%KIT_WINDOWS_FILTER%" %*
 call :run e2e e2e_tests.exe "%KIT_E2E_FILTER%" %*
 reg add "%WEBBROWSER%\InprocServer32" /ve /d "%KIT%\scripted_browser.dll" /f %VIEW% >nul
 reg add "%WEBBROWSER%\InprocServer32" /v ThreadingModel /d Apartment /f %VIEW% >nul
+if errorlevel 1 echo run-tests: the scripted control could not be registered under %WEBBROWSER%; scripted_tests.exe meets the real control
 call :run scripted-browser scripted_tests.exe "%KIT_SCRIPTED_FILTER%" %*
 
 "%KIT%\kit_state.exe" restore
