@@ -18,8 +18,9 @@ vantolo_add_subsystems(vantolo_core)
 enable_testing()
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
-# With the test kit's report counter, which is plain C++.
-add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/windows/kit_report/report_counts.cpp)
+# With the test kit's report counter and saved-state file, which are plain C++.
+add_executable(unit_tests ${UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/windows/kit_report/report_counts.cpp
+               ${CMAKE_SOURCE_DIR}/tools/windows/kit_state/saved_state.cpp)
 target_link_libraries(unit_tests vantolo_core GTest::gtest GTest::gtest_main pthread)
 target_compile_definitions(unit_tests PRIVATE VANTOLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME unit COMMAND unit_tests --gtest_output=xml:${CMAKE_BINARY_DIR}/results/unit.xml)

@@ -4,14 +4,19 @@ takes them to Windows: each kit is unpacked into a fresh Wine prefix of its
 width and its run-tests.cmd run by Wine's cmd.exe. It must end with
 "N passed, 0 failed", every program's passed cases must be those the
 Linux-driven run of the same width passes (minus the cases the kit skips as
-Wine-only, each with its reason), and the user state the run saves must be
-back as it was.
+Wine-only, each with its reason), and the user's state planted first (a real
+installation, its registration, zoom, policy, emulation values) must be back
+as it was. The x64 kit is also stopped at several points, each followed by a
+start of the kit from another folder that must put that state back, and the
+command Windows Sandbox runs at logon is run with the folder it maps.
   kit_layer.py --xml FILE [--widths x64,x86]
 Run by tests/layers/windows-kit, which provides the display."""
 import os
 import re
 import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
@@ -144,34 +149,108 @@ class Layer(WidthLayer):
                     self.case(f"{width}_{program.replace('-', '_')}_PassesWhatTheLinuxRunPasses",
                               lambda program=program: self.compare(prefix, state, program))
             self.case(f"{width}_UserStateIsAsBefore", lambda: self.check_user_state(prefix, state))
+            if width == "x64" and "planted" in state:
+                self.case(f"{width}_EveryStopLeavesTheStateRestorable", lambda: self.interruptions(prefix, state))
+                self.case(f"{width}_SandboxCommandRunsTheKit", lambda: self.sandbox(prefix, state))
         finally:
             prefix.close()
             self.figures.append(f"{width}: all of its cases {time.monotonic() - started:.0f} s")
 
-    # What a user had before the run, which the kit must leave as it was.
-    USER_VALUES = [
-        (r"HKCU\Software\Vantolo", "ZoomFactor", "REG_DWORD", "0x7b"),
-        (r"HKCU\Software\Google\Chrome\NativeMessagingHosts\com.vantolo.helper.peruser", "", "REG_SZ",
-         r"C:\users\kept\vantolo_nm_manifest.json"),
+    # What a user had before the run, which the kit must leave as it was: a
+    # real installation of an older version (its files, Chrome's registration,
+    # "CurrentVersion"), a zoom, machine and user policy, emulation values.
+    PLANTED_VERSION = "7.7.1.0"
+    PLANTED = [
+        (r"HKCU\Software\Vantolo", "ZoomFactor", "REG_DWORD", "123"),
+        (r"HKCU\Software\Vantolo", "CurrentVersion", "REG_SZ", PLANTED_VERSION),
+        (r"HKCU\Software\Google\Chrome\NativeMessagingHosts\com.vantolo.helper.peruser", "", "REG_SZ", None),
+        (r"HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION",
+         "vantolohelper.exe", "REG_DWORD", "11001"),
         (r"HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION", "other.exe",
-         "REG_DWORD", "0x2af9"),
+         "REG_DWORD", "11001"),
+        (r"HKLM\SOFTWARE\Policies\Vantolo\Vantolo", "EnterpriseSettings", "REG_SZ", "the machine's policy"),
+        (r"HKCU\Software\Policies\Vantolo\Vantolo", "EnterpriseSettings", "REG_SZ", "the user's policy"),
+    ]
+    # Values the prefix has of its own, which must be as they were too.
+    WATCHED = [
+        (r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders", "Local AppData"),
+        (r"HKLM\Software\Microsoft\Internet Explorer", "svcVersion"),
+        (r"HKLM\Software\Classes\CLSID\{8856F961-340A-11D0-A96B-00C04FD705A2}\InprocServer32", ""),
+        (r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog"),
     ]
 
-    def plant_user_state(self, prefix):
-        for key, name, kind, data in self.USER_VALUES:
-            which = ["/ve"] if name == "" else ["/v", name]
-            code, output = prefix.reg("add", key, *which, "/t", kind, "/d", str(int(data, 16)) if kind == "REG_DWORD" else data, "/f")
-            check(code == 0, f"reg add {key} failed: {output}")
+    def local_appdata(self, prefix):
         code, output = prefix.wine("cmd", "/c", "echo %LOCALAPPDATA%")
         local = output.replace("\r", "").strip().splitlines()[-1]
         check(re.match(r"^[A-Za-z]:\\", local), f"no LOCALAPPDATA: {output}")
-        mine = prefix.drive_c / local[3:].replace("\\", "/") / "Vantolo" / "mine.txt"
-        mine.parent.mkdir(parents=True, exist_ok=True)
-        mine.write_text("the user's own")
-        return mine
+        return local, prefix.drive_c / local[3:].replace("\\", "/")
+
+    def plant_user_state(self, prefix, state):
+        local, folder = self.local_appdata(prefix)
+        install = folder / "Vantolo"
+        exe = install / self.PLANTED_VERSION / "vantolohelper.exe"
+        exe.parent.mkdir(parents=True, exist_ok=True)
+        with zipfile.ZipFile(self.kit(prefix.width)) as archive:
+            exe.write_bytes(archive.read(f"vantolohelper-tests-{self.version}-{prefix.width}/vantolohelper.exe"))
+        manifest_path = f"{local}\\Vantolo\\vantolo_nm_manifest.json"
+        exe_path = f"{local}\\Vantolo\\{self.PLANTED_VERSION}\\vantolohelper.exe"
+        (install / "vantolo_nm_manifest.json").write_text(
+            '{"name":"com.vantolo.helper.peruser","description":"planted","path":"' + exe_path.replace("\\", "\\\\") +
+            '","type":"stdio","allowed_origins":["chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"]}')
+        (install / "mine.txt").write_text("the user's own")
+        commands = []
+        for key, name, kind, data in self.PLANTED:
+            which = "/ve" if name == "" else f'/v "{name}"'
+            commands.append(f'reg add "{key}" {which} /t {kind} /d "{manifest_path if data is None else data}" /f')
+        output = self.script(prefix, commands)
+        check(output.count("successfully") == len(commands), f"planting the user's values failed: {output}")
+        state["install"] = install
+        state["planted"] = self.snapshot(prefix, install)
+        planted = state["planted"]
+        for key, name, kind, data in self.PLANTED:
+            check(planted[(key, name)] is not None, f"{key} {name} was not planted: {planted}")
+
+    @staticmethod
+    def script(prefix, lines):
+        """The output of a batch file of these lines, run by the prefix's cmd.exe
+        (a command line would lose the quotes on the way)."""
+        (prefix.drive_c / "layer-script.cmd").write_text("@echo off\r\n" + "\r\n".join(lines) + "\r\n")
+        code, output = prefix.wine("cmd", "/c", "C:\\layer-script.cmd")
+        return output.replace("\r", "")
+
+    def snapshot(self, prefix, install):
+        """Every planted and watched value ("TYPE DATA", or None when absent) and
+        every file of the user's installation with its bytes."""
+        values = [(key, name) for key, name, _, _ in self.PLANTED] + self.WATCHED
+        commands = []
+        for key, name in values:
+            which = "/ve" if name == "" else f'/v "{name}"'
+            commands += [f'reg query "{key}" {which}', "echo @@"]
+        output = self.script(prefix, commands)
+        chunks = output.split("@@")
+        check(len(chunks) == len(values) + 1, f"reading the values failed: {output[-2000:]}")
+        found = {}
+        for (key, name), chunk in zip(values, chunks):
+            match = re.search(r"^\s+(?:\S.*?)?\s+(REG_[A-Z_]+)\s*(.*)$", chunk, re.M)
+            found[(key, name)] = f"{match.group(1)} {match.group(2).strip()}" if match else None
+        files = {}
+        if install.exists():
+            for path in sorted(install.rglob("*")):
+                files[str(path.relative_to(install))] = path.read_bytes() if path.is_file() else "folder"
+        found["files"] = files
+        return found
+
+    def differences(self, prefix, state):
+        now = self.snapshot(prefix, state["install"])
+        planted = state["planted"]
+        changed = [f"{item[0]} {item[1] or '(default)'}: {planted[item]!r} -> {now[item]!r}"
+                   for item in planted if item != "files" and now[item] != planted[item]]
+        if now["files"] != planted["files"]:
+            changed.append(f"the installation's files: {sorted(planted['files'])} -> {sorted(now['files'])}")
+        return changed
 
     def run_kit(self, prefix, state):
-        state["mine"] = self.plant_user_state(prefix)
+        self.plant_user_state(prefix, state)
         name = f"vantolohelper-tests-{self.version}-{prefix.width}"
         with zipfile.ZipFile(self.kit(prefix.width)) as archive:
             archive.extractall(prefix.drive_c / "kit")
@@ -243,18 +322,141 @@ class Layer(WidthLayer):
 
     def check_user_state(self, prefix, state):
         folder = state.get("folder")
-        check(folder is not None and not (folder / "saved-state").exists(), "the saved state was not put back")
-        for key, name, kind, data in self.USER_VALUES:
-            which = ["/ve"] if name == "" else ["/v", name]
-            code, output = prefix.reg("query", key, *which)
-            check(code == 0 and kind in output and data.lower() in output.lower(),
-                  f"{key} {name or '(default)'} is no longer {kind} {data}: {output}")
-        code, output = prefix.reg("query", r"HKCU\Software\Vantolo", "/v", "CurrentVersion")
-        check(code != 0, f"the tests' CurrentVersion stayed: {output}")
-        mine = state.get("mine")
-        check(mine is not None and mine.read_text() == "the user's own", "the user's file in the install folder changed")
-        check([p.name for p in mine.parent.iterdir()] == ["mine.txt"],
-              f"the tests wrote into the user's install folder: {sorted(p.name for p in mine.parent.iterdir())}")
+        check(folder is not None and "planted" in state, "the run did not start")
+        changed = self.differences(prefix, state)
+        check(not changed, "the run left the user's state changed:\n" + "\n".join(changed))
+        check(not self.marker(prefix, folder).exists(), "the saved state was left marked")
+
+    def marker(self, prefix, folder):
+        """The marker of a saved state, where the kit's kit_state.exe keeps it."""
+        code, output = prefix.wine(str(folder / "kit_state.exe"), "where")
+        where = output.replace("\r", "").strip().splitlines()[-1].removeprefix("kit_state: ")
+        check(re.match(r"^[A-Za-z]:\\", where), f"kit_state where: {output}")
+        return prefix.drive_c / where[3:].replace("\\", "/") / "saved"
+
+    def unpack(self, prefix, where):
+        name = f"vantolohelper-tests-{self.version}-{prefix.width}"
+        with zipfile.ZipFile(self.kit(prefix.width)) as archive:
+            archive.extractall(prefix.drive_c / where)
+        return prefix.drive_c / where / name
+
+    def windows_processes(self, prefix, program):
+        """Process ids of a Windows program running in this prefix."""
+        own = b"\0WINEPREFIX=" + prefix.env["WINEPREFIX"].encode() + b"\0"
+        found = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                if program.encode() in (entry / "cmdline").read_bytes() and \
+                        own in b"\0" + (entry / "environ").read_bytes() + b"\0":
+                    found.append(int(entry.name))
+            except OSError:
+                continue
+        return found
+
+    # The points a run is stopped at, each as a user or Windows would stop it:
+    # (what, kit folder, arguments, environment, how it is stopped, whether
+    # the stop leaves the user's state changed).
+    FILTERS = {
+        "KIT_WINDOWS_FILTER": "SelfUpdaterTest.FirstStartCopiesRegistersAndRecordsThisBuild:"
+                              "EnterpriseSettingsTest.MachineValueWinsOverUserValue:"
+                              "ZoomSettingsTest.BrowserVersionDecidesOncePerProcess",
+        "KIT_E2E_FILTER": "ConfigCommandsTest.CompatModeStoresTheNumberAsADword:"
+                          "InstallTest.FirstStartInstallsAndRegistersTheHost",
+        "KIT_SCRIPTED_FILTER": "HostZoomTest.TheStoredZoomIsAppliedAtTheFirstTopLevelCompletionOnly",
+    }
+    STOPS = [
+        ("the save cut short after 5 of its 12 entries", "A", [], {"KIT_STATE_STOP_AFTER": "save:5"}, None, False),
+        ("windows_tests.exe killed while installing (a crashed test program)", "A", [], FILTERS,
+         ("kill", "windows_tests.exe", "work/vantolo-install-tests"), False),
+        ("the window closed during e2e_tests.exe", "A", [], FILTERS,
+         ("close", "e2e_tests.exe", "work/LocalAppData/Vantolo"), True),
+        ("the next start's restore cut short after 4 entries (run-tests.cmd --restore, another folder)", "B",
+         ["--restore"], {"KIT_STATE_STOP_AFTER": "restore:4"}, None, True),
+        ("run-tests.cmd --restore from another folder", "B", ["--restore"], {}, None, False),
+        ("the window closed during scripted_tests.exe (another folder)", "B", [], FILTERS,
+         ("close", "scripted_tests.exe", None), True),
+        ("a whole run from the first folder", "A", [], FILTERS, None, False),
+        ("the closing restore cut short after 6 entries", "A", [], dict(FILTERS, KIT_STATE_STOP_AFTER="restore:6"),
+         None, True),
+        ("run-tests.cmd --restore from another folder", "B", ["--restore"], {}, None, False),
+    ]
+
+    def interruptions(self, prefix, state):
+        folders = {"A": state["folder"], "B": self.unpack(prefix, "kit-b")}
+        marker = self.marker(prefix, folders["A"])
+        check(not marker.exists() and not self.differences(prefix, state), "not starting from the planted state")
+        table, problems = [], []
+        for what, kit, arguments, env, stop, leaves_changes in self.STOPS:
+            folder = folders[kit]
+            started = time.monotonic()
+            command = [prefix.env["WINE"], "cmd", "/c", f"C:\\{folder.parent.name}\\{folder.name}\\run-tests.cmd",
+                       *arguments]
+            with tempfile.TemporaryFile() as log:
+                process = subprocess.Popen(command, env=dict(prefix.env, **env), stdin=subprocess.DEVNULL, stdout=log,
+                                           stderr=subprocess.STDOUT)
+                if stop:
+                    how, program, sign = stop
+                    deadline = time.monotonic() + 300
+                    while time.monotonic() < deadline and process.poll() is None and not (
+                            self.windows_processes(prefix, program) and (sign is None or (folder / sign).exists())):
+                        time.sleep(0.2)
+                    if how == "kill":
+                        for pid in self.windows_processes(prefix, program):
+                            os.kill(pid, 9)
+                    else:
+                        run([prefix.env["WINESERVER"], "-k"], env=prefix.env)
+                process.wait(timeout=600)
+                log.seek(0)
+                output = log.read().decode("utf-8", "replace").replace("\r", "")
+            seconds = time.monotonic() - started
+            changed = self.differences(prefix, state)
+            marked = marker.exists()
+            lines = [line for line in output.splitlines() if line.strip()]
+            verdict = lines[-1] if lines and re.fullmatch(r"\d+ passed, \d+ failed", lines[-1]) else "no verdict"
+            put_back = len([line for line in lines if line.startswith("kit_state: put back")])
+            table.append(f"{what}: {seconds:.0f} s, exit {process.returncode}, {verdict}; "
+                         f"{put_back} entries put back by its restores; left {len(changed)} planted values changed"
+                         f"{' (' + '; '.join(c.split(':')[0] for c in changed) + ')' if changed else ''}, "
+                         f"saved state {'marked' if marked else 'gone'}")
+            whole = "whole run" in what
+            if bool(changed) != leaves_changes or marked != leaves_changes or (whole and not verdict.endswith(" 0 failed")):
+                problems.append(f"{what}: expected {'a changed, marked' if leaves_changes else 'the planted'} state; "
+                                f"changed {changed}, marked {marked}; its output:\n{output[-2500:]}")
+        self.figures.append(f"{prefix.width} interruptions:\n    " + "\n    ".join(table))
+        check(not problems, "\n".join(problems))
+
+    def sandbox(self, prefix, state):
+        """The Windows Sandbox configuration: its folders and command exist in
+        the kit, and the command it runs at logon, run here with the results
+        folder it maps, leaves the run's output, exit code and reports there."""
+        folder = state["folder"]
+        config = ElementTree.parse(folder / "vantolohelper-tests.wsb").getroot()
+        hosts = [element.text for element in config.iter("HostFolder")]
+        check(hosts == [f"C:\\{folder.name}", f"C:\\{folder.name}\\sandbox-results"], f"host folders {hosts}")
+        check((folder / "sandbox-results").is_dir(), "the kit lacks its sandbox-results folder")
+        command = config.find("LogonCommand/Command").text
+        check(command == r"cmd.exe /c C:\kit\sandbox-run.cmd C:\kit-results", f"logon command {command}")
+        code, output = prefix.wine("cmd", "/c", f"C:\\kit\\{folder.name}\\sandbox.cmd", "--write-only")
+        here = folder / "sandbox-here.wsb"
+        check(here.is_file(), f"sandbox.cmd wrote no sandbox-here.wsb: {output}")
+        hosts = [element.text for element in ElementTree.parse(here).getroot().iter("HostFolder")]
+        check(hosts == [f"C:\\kit\\{folder.name}", f"C:\\kit\\{folder.name}\\sandbox-results"],
+              f"sandbox-here.wsb maps {hosts}")
+        results = prefix.drive_c / "kit-results"
+        results.mkdir(exist_ok=True)
+        started = time.monotonic()
+        code, output = prefix.wine("cmd", "/c", f"C:\\kit\\{folder.name}\\sandbox-run.cmd", "C:\\kit-results",
+                                   env=self.FILTERS)
+        log = (results / "run-tests.log").read_text().replace("\r", "") if (results / "run-tests.log").exists() else ""
+        lines = [line for line in log.splitlines() if line.strip()]
+        check(lines and re.fullmatch(r"\d+ passed, 0 failed", lines[-1]), f"sandbox-run.cmd: {output}\n{log[-2000:]}")
+        check((results / "exit-code.txt").read_text().strip() == "0" and (results / "done.txt").exists() and
+              all((results / "results" / f"{program}.xml").is_file() for program in PROGRAMS),
+              f"the results folder holds {sorted(p.name for p in results.rglob('*'))}")
+        check(not self.differences(prefix, state), "the sandbox's run changed the planted state")
+        self.figures.append(f"{prefix.width}: sandbox-run.cmd {time.monotonic() - started:.0f} s, {lines[-1]}")
 
     def run(self):
         if self.case("KitsBuild", self.build_kits):

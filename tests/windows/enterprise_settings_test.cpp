@@ -11,11 +11,27 @@
 namespace {
 
 constexpr wchar_t POLICY_KEY[] = L"SOFTWARE\\Policies\\Vantolo\\Vantolo";
+constexpr char NEEDS_ADMINISTRATOR[] =
+    "needs an administrator's rights: writes HKLM\\SOFTWARE\\Policies\\Vantolo\\Vantolo";
 
+// Only an administrator can write the machine's policy key. Without that
+// right the cases that write it skip, and when the machine holds a policy
+// already every case does: its value would hide the user's, and it is not
+// the test's to delete.
 class EnterpriseSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clear(); }
-  void TearDown() override { Clear(); }
+  void SetUp() override {
+    CRegKey policies;
+    machineWritable_ = policies.Create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies", KEY_CREATE_SUB_KEY) == ERROR_SUCCESS;
+    CRegKey machinePolicy;
+    if (!machineWritable_ && machinePolicy.Open(HKEY_LOCAL_MACHINE, POLICY_KEY, KEY_READ) == ERROR_SUCCESS)
+      GTEST_SKIP() << NEEDS_ADMINISTRATOR << ", which holds a policy of this machine";
+    cleared_ = true;
+    Clear();
+  }
+  void TearDown() override {
+    if (cleared_) Clear();
+  }
   static void Clear() {
     ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, POLICY_KEY);
     ::SHDeleteKeyW(HKEY_CURRENT_USER, POLICY_KEY);
@@ -30,11 +46,15 @@ class EnterpriseSettingsTest : public ::testing::Test {
   static void StoreText(HKEY root, const std::wstring& text, DWORD type = REG_SZ) {
     Store(root, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   }
+
+  bool machineWritable_ = false;
+  bool cleared_ = false;
 };
 
 TEST_F(EnterpriseSettingsTest, NothingStoredGivesEmptyText) { EXPECT_EQ(ReadEnterpriseSettings(), ""); }
 
 TEST_F(EnterpriseSettingsTest, MachineValueWinsOverUserValue) {
+  if (!machineWritable_) GTEST_SKIP() << NEEDS_ADMINISTRATOR;
   StoreText(HKEY_CURRENT_USER, L"user");
   EXPECT_EQ(ReadEnterpriseSettings(), "user");
   StoreText(HKEY_LOCAL_MACHINE, L"{\"machine\":true}");
@@ -42,6 +62,7 @@ TEST_F(EnterpriseSettingsTest, MachineValueWinsOverUserValue) {
 }
 
 TEST_F(EnterpriseSettingsTest, MachineKeyWithoutTheValueHidesTheUserValue) {
+  if (!machineWritable_) GTEST_SKIP() << NEEDS_ADMINISTRATOR;
   StoreText(HKEY_CURRENT_USER, L"user");
   CRegKey key;
   ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, POLICY_KEY), ERROR_SUCCESS);
@@ -83,6 +104,7 @@ TEST_F(EnterpriseSettingsTest, OnlyWholeNulTerminatedStringsAreRead) {
 }
 
 TEST_F(EnterpriseSettingsTest, NonAsciiTextIsConvertedToUtf8) {
+  if (!machineWritable_) GTEST_SKIP() << NEEDS_ADMINISTRATOR;
   StoreText(HKEY_LOCAL_MACHINE, L"Stra\u00DFe \u65E5\u672C \U0001F389");
   EXPECT_EQ(ReadEnterpriseSettings(), "Stra\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89");
 }

@@ -15,17 +15,22 @@ const wchar_t BROWSER_KEY[] = L"Software\\Microsoft\\Internet Explorer";
 const wchar_t SETTINGS_KEY[] = L"SOFTWARE\\Vantolo";
 
 // Keeps the prefix's browser version values and the stored zoom as they were.
+// The version values are the machine's: writing them needs an administrator.
 class ZoomSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    browser_.Create(HKEY_LOCAL_MACHINE, BROWSER_KEY);
-    savedSvcVersion_ = browser_.QueryString(L"svcVersion", 260);
-    savedVersion_ = browser_.QueryString(L"Version", 260);
+    machineWritable_ = browser_.Create(HKEY_LOCAL_MACHINE, BROWSER_KEY) == ERROR_SUCCESS;
+    if (machineWritable_) {
+      savedSvcVersion_ = browser_.QueryString(L"svcVersion", 260);
+      savedVersion_ = browser_.QueryString(L"Version", 260);
+    }
     ::SHDeleteValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
   }
   void TearDown() override {
-    Restore(L"svcVersion", savedSvcVersion_);
-    Restore(L"Version", savedVersion_);
+    if (machineWritable_) {
+      Restore(L"svcVersion", savedSvcVersion_);
+      Restore(L"Version", savedVersion_);
+    }
     ::SHDeleteValueW(HKEY_CURRENT_USER, SETTINGS_KEY, L"ZoomFactor");
     OverrideNeedsHostZoomForTesting(std::nullopt);
   }
@@ -41,10 +46,14 @@ class ZoomSettingsTest : public ::testing::Test {
   }
 
   CRegKey browser_;
+  bool machineWritable_ = false;
   std::optional<std::wstring> savedSvcVersion_, savedVersion_;
 };
 
 TEST_F(ZoomSettingsTest, BrowserVersionDecidesOncePerProcess) {
+  if (!machineWritable_)
+    GTEST_SKIP() << "needs an administrator's rights: writes the browser version under "
+                    "HKLM\\Software\\Microsoft\\Internet Explorer";
   browser_.SetString(L"svcVersion", L"11.0.9600.16428");
   browser_.SetString(L"Version", L"7.0.6000.16386");
   EXPECT_FALSE(DecidedAnew());  // "svcVersion" comes first
