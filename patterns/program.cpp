@@ -11,8 +11,6 @@ const char* DescribeFault(ExpressionFault fault) {
       return "not a valid expression";
     case ExpressionFault::BackReference:
       return "back-references are not supported";
-    case ExpressionFault::LookAhead:
-      return "look-ahead groups are not supported";
     case ExpressionFault::RepeatTooLarge:
       return "a repeat count over 1000";
     case ExpressionFault::NestedTooDeep:

@@ -42,7 +42,6 @@ enum class ExpressionFault {
   None,
   Invalid,
   BackReference,
-  LookAhead,  // no longer given: look-arounds are taken
   RepeatTooLarge,
   NestedTooDeep,
   TooLarge,

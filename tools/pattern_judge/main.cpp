@@ -45,7 +45,6 @@ const char* VerdictOf(ExpressionFault fault) {
     case ExpressionFault::None: return "usable";
     case ExpressionFault::Invalid: return "invalid";
     case ExpressionFault::BackReference: return "back-reference";
-    case ExpressionFault::LookAhead: return "look-ahead";
     case ExpressionFault::RepeatTooLarge: return "repeat-too-large";
     case ExpressionFault::NestedTooDeep: return "nested-too-deep";
     case ExpressionFault::TooLarge: return "too-large";
