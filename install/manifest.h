@@ -22,9 +22,9 @@ std::wstring BuildManifestText(std::wstring text, bool builtInTemplate, const st
 // The longest manifest the host writes or reads back: far above any real
 // one, and what start-up reads of the registered one.
 inline constexpr size_t MAX_MANIFEST_BYTES = 1u << 20;
-// Values and member names: a real manifest holds a dozen. A tree of more
-// would cost fifty times the text.
-inline constexpr size_t MAX_MANIFEST_ITEMS = 65536;
+// Values and member names: a real manifest holds a dozen, and its tree
+// costs about a hundred bytes for each.
+inline constexpr size_t MAX_MANIFEST_ITEMS = 4096;
 
 // True when Chrome would start this host from `text` and it starts
 // `exePath`: one JSON object as Chrome reads it (ParseChromeJson) whose
