@@ -106,7 +106,9 @@ bool RestoreRegistration() {
              ::GetLastError() != ERROR_PATH_NOT_FOUND) {
     restored = false;
   }
-  restored = WriteValue(USER_SETTINGS_KEY, CURRENT_VERSION, snapshot->currentVersion, false) && restored;
+  // The host's key goes when nothing is left in it, as the removal does: a
+  // first installation's rollback leaves no empty key behind.
+  restored = WriteValue(USER_SETTINGS_KEY, CURRENT_VERSION, snapshot->currentVersion, true) && restored;
   if (snapshot->chromeRegistration)
     restored = WriteValue(CHROME_REGISTRATION_KEY, nullptr, snapshot->chromeRegistration, true) && restored;
   // Kept when anything failed, so that a second restore can finish it.
