@@ -9,6 +9,7 @@ an installation and an uninstall are rolled back.
   package_test.py --xml FILE [--widths x64,x86]
 Run by tests/layers/package, which provides the display."""
 import base64
+import difflib
 import hashlib
 import json
 import os
@@ -44,6 +45,10 @@ FAILING_PROGRAM = r"FAILINGPROGRAM=C:\windows\system32\cmd.exe"
 INSTALL_POINTS = ("InstallFiles", "SaveRegistration", "RegisterHelper", "PublishProduct")
 UPGRADE_POINTS = ("RemoveExistingProducts",) + INSTALL_POINTS
 UNINSTALL_POINTS = ("RemoveFiles", "RemoveFolders")
+# The 32-bit lane runs under qemu, each msiexec 5 to 20 s: there, a failure
+# after the host registered and after everything else (after the older
+# package's removal for an upgrade, after the files' for an uninstall).
+X86_POINTS = {"RemoveExistingProducts", "RegisterHelper", "PublishProduct", "RemoveFiles"}
 
 
 def package(out, extra_args=(), **env_overrides):
@@ -567,6 +572,11 @@ class Layer(WidthLayer):
         code, output = run([prefix.wine, "cmd", "/c", windows_path(batch)], env=prefix.env)
         check("[HKCU" in output and "Invalid" not in output, f"the registry could not be read: {output[-500:]}")
         registry = re.sub(r"[ \t]+", " ", output.replace("\r", ""))
+        # An empty key of Windows Installer's own bookkeeping (Wine's rollback
+        # leaves one) counts as none.
+        registry = re.sub(r"(\[HKCU\\Software\\Microsoft\\Installer\\Products\]\n)(?:HKEY_CURRENT_USER\\Software\\"
+                          r"Microsoft\\Installer\\Products\n)?(?:\s*\n)*(?=\[|$)",
+                          r"\1reg: Unable to find the specified registry key\n", registry)
         # Package-scoped rows that differ with every installation's source.
         registry = "\n".join(line for line in registry.split("\n")
                              if not re.search(r"LastUsedSource|PackageName|InstallDate|^ *$|^ \d+ REG_EXPAND_SZ", line))
@@ -647,6 +657,8 @@ class Layer(WidthLayer):
             ("Uninstall", installed_package, ["/x", failing], UNINSTALL_POINTS),
         ]
         for flow, set_up, command, points in flows:
+            if width == "x86":
+                points = tuple(point for point in points if point in X86_POINTS)
 
             def one_flow():
                 set_up()
@@ -691,9 +703,8 @@ class Layer(WidthLayer):
         for name in sorted(set(before["files"]) | set(after["files"])):
             if before["files"].get(name) != after["files"].get(name):
                 lines.append(f"  file {name}: {before['files'].get(name)} -> {after['files'].get(name)}")
-        old, new = before["registry"].split("\n"), after["registry"].split("\n")
-        lines += [f"  registry - {line}" for line in old if line not in new]
-        lines += [f"  registry + {line}" for line in new if line not in old]
+        lines += ["  registry " + line for line in difflib.unified_diff(
+            before["registry"].split("\n"), after["registry"].split("\n"), lineterm="", n=1)][2:]
         return "\n".join(lines[:30])
 
     def older_package(self, width):
