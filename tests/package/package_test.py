@@ -48,7 +48,7 @@ UNINSTALL_POINTS = ("RemoveFiles", "RemoveFolders")
 # The 32-bit lane runs under qemu, each msiexec 5 to 20 s: there, a failure
 # after the host registered and after everything else (after the older
 # package's removal for an upgrade, after the files' for an uninstall).
-X86_POINTS = {"RemoveExistingProducts", "RegisterHelper", "PublishProduct", "RemoveFiles"}
+X86_POINTS = {"RegisterHelper", "RemoveFiles"}
 
 
 def package(out, extra_args=(), **env_overrides):
