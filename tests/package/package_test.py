@@ -45,9 +45,9 @@ FAILING_PROGRAM = r"FAILINGPROGRAM=C:\windows\system32\cmd.exe"
 INSTALL_POINTS = ("InstallFiles", "SaveRegistration", "RegisterHelper", "PublishProduct")
 UPGRADE_POINTS = ("RemoveExistingProducts",) + INSTALL_POINTS
 UNINSTALL_POINTS = ("RemoveFiles", "RemoveFolders")
-# The 32-bit lane runs under qemu, each msiexec 5 to 20 s: there, a failure
-# after the host registered and after everything else (after the older
-# package's removal for an upgrade, after the files' for an uninstall).
+# The 32-bit lane runs under qemu, each msiexec 5 to 20 s: there, one failure
+# per flow, after the host registered (after the files' removal for an
+# uninstall); the 64-bit lane forces every point.
 X86_POINTS = {"RegisterHelper", "RemoveFiles"}
 
 
