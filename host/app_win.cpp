@@ -76,3 +76,10 @@ int RemoveFromUser() {
   removed = RemoveFeatureControls() && removed;
   return removed ? 0 : 1;
 }
+
+int RegisterForUser() {
+  SelfUpdater updater;
+  updater.RemoveLeftoverTemporaries();
+  if (updater.IsInstalled()) return 0;
+  return updater.Install(std::nullopt, std::nullopt, std::nullopt) >= 0 ? 0 : 1;
+}

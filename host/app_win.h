@@ -10,3 +10,9 @@ int RunHost(HINSTANCE instance);
 // nothing and opens no channel. Returns 0 when nothing of it is left, 1
 // otherwise.
 int RemoveFromUser();
+
+// The package's registration (StartRequest::Register): what a start does to
+// install and register this build, without removing older version folders
+// (a failed installation must find them as they were) and without a channel.
+// Returns 0 when this build is installed and registered, 1 otherwise.
+int RegisterForUser();

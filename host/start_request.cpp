@@ -1,5 +1,7 @@
 #include "host/start_request.h"
 
+#include <utility>
+
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -23,6 +25,16 @@ StartRequest StartRequestFor(const std::wstring& commandLine) {
   size_t end = commandLine.size();
   while (begin < end && IsBlank(commandLine[begin])) ++begin;
   while (end > begin && IsBlank(commandLine[end - 1])) --end;
-  return commandLine.compare(begin, end - begin, REMOVE_INSTALLATION_SWITCH) == 0 ? StartRequest::RemoveInstallation
-                                                                                : StartRequest::Host;
+  const std::wstring arguments = commandLine.substr(begin, end - begin);
+  const std::pair<const wchar_t*, StartRequest> switches[] = {
+      {REMOVE_INSTALLATION_SWITCH, StartRequest::RemoveInstallation},
+      {REGISTER_SWITCH, StartRequest::Register},
+      {SAVE_REGISTRATION_SWITCH, StartRequest::SaveRegistration},
+      {RESTORE_REGISTRATION_SWITCH, StartRequest::RestoreRegistration},
+      {DISCARD_SAVED_REGISTRATION_SWITCH, StartRequest::DiscardSavedRegistration},
+  };
+  for (const auto& [name, request] : switches) {
+    if (arguments == name) return request;
+  }
+  return StartRequest::Host;
 }

@@ -7,6 +7,9 @@
 inline constexpr wchar_t EXE_FILE_NAME[] = L"vantolohelper.exe";
 inline constexpr wchar_t MANIFEST_FILE_NAME[] = L"vantolo_nm_manifest.json";
 inline constexpr wchar_t CRASH_DUMP_FILE_NAME[] = L"lastcrash.dmp";
+// The registration as it stood before a package's installation (see
+// registration_backup.h); gone once that installation ends.
+inline constexpr wchar_t SAVED_REGISTRATION_FILE_NAME[] = L"registration.saved";
 
 // The folder with one trailing backslash removed, + "\Vantolo".
 std::wstring InstallFolderFor(std::wstring localAppData);

@@ -6,6 +6,7 @@
 
 bool IsHostFileInInstallFolder(const std::wstring& name) {
   return EqualsIgnoringAsciiCase(name, MANIFEST_FILE_NAME) || EqualsIgnoringAsciiCase(name, CRASH_DUMP_FILE_NAME) ||
+         EqualsIgnoringAsciiCase(name, SAVED_REGISTRATION_FILE_NAME) ||
          IsReplaceTemporaryName(name);
 }
 

@@ -9,6 +9,8 @@ an installation and an uninstall are rolled back.
   package_test.py --xml FILE [--widths x64,x86]
 Run by tests/layers/package, which provides the display."""
 import base64
+import difflib
+import hashlib
 import json
 import os
 import re
@@ -34,8 +36,19 @@ TREES = {"x64": "win64", "x86": "win32"}
 # What the extension sends as a newer build, and what an older package holds.
 UPGRADE_VERSION = "7.8.0.0"
 OLDER_VERSION = "7.7.1.0"
-# Makes the injected action of a failing package fail.
+# Debian's SoftHSM, a PKCS#11 token in files.
+SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
+# The program that the failing package's injected actions run ("/c exit 3").
 FAILING_PROGRAM = r"FAILINGPROGRAM=C:\windows\system32\cmd.exe"
+# Deferred actions of the package after which a failure is forced, by flow:
+# each before the host's registration, after it, and after everything else.
+INSTALL_POINTS = ("InstallFiles", "SaveRegistration", "RegisterHelper", "PublishProduct")
+UPGRADE_POINTS = ("RemoveExistingProducts",) + INSTALL_POINTS
+UNINSTALL_POINTS = ("RemoveFiles", "RemoveFolders")
+# The 32-bit lane runs under qemu, each msiexec 5 to 20 s: there, one failure
+# per flow, after the host registered (after the files' removal for an
+# uninstall); the 64-bit lane forces every point.
+X86_POINTS = {"RegisterHelper", "RemoveFiles"}
 
 
 def package(out, extra_args=(), **env_overrides):
@@ -61,6 +74,11 @@ def with_version(exe_bytes, old, new):
     patched[at:at + 16] = struct.pack("<4I", major << 16 | minor, build << 16 | revision,
                                       major << 16 | minor, build << 16 | revision)
     return bytes(patched)
+
+
+def newer_revision(version):
+    major, minor, build, revision = (int(p) for p in version.split("."))
+    return f"{major}.{minor}.{build}.{revision + 1}"
 
 
 def product_code(msi):
@@ -181,6 +199,7 @@ class Layer(WidthLayer):
     def __init__(self, widths):
         super().__init__(widths)
         self.signed = WORK / "signed"
+        self.older_built = set()
 
     def msi(self, folder, width, version=None):
         return folder / f"vantolohelper-{version or self.version}-{width}.msi"
@@ -205,8 +224,19 @@ class Layer(WidthLayer):
             check(properties.get("ARPPRODUCTICON") in icons and properties.get("ARPNOMODIFY") == "1" and
                   properties.get("ARPHELPLINK"), f"Add/Remove Programs' properties: {properties}")
             actions = {row[0]: row[1:] for row in msi_table(msi, "CustomAction")}
-            check(actions.get("RemoveHelperState", [None])[:3] == ["1090", "HelperForRemoval", "--uninstall"],
+            # The uninstall's removal commits with the uninstall (1602).
+            check(actions.get("RemoveHelperState", [None])[:3] == ["1602", "HelperForRemoval", "--uninstall"],
                   f"the uninstall's action: {actions}")
+            # The exe's version and language as Windows Installer compares
+            # files, and the newer-helper search taking the same language.
+            files = {row[0]: row for row in msi_table(msi, "File")}
+            check(files["HelperExe"][4:6] == [self.version, "1033"], f"the exe's File row: {files['HelperExe']}")
+            signatures = {row[0]: row for row in msi_table(msi, "Signature")}
+            check(signatures["NewerHelper"][2] == newer_revision(self.version) and signatures["NewerHelper"][8] == "1033",
+                  f"the newer-helper search: {signatures['NewerHelper']}")
+            secure = set(properties.get("SecureCustomProperties", "").split(";"))
+            check({"NEWERPACKAGEFOUND", "UPGRADEFOUND", "NEWERHELPER", "OWNHELPERFOUND"} <= secure,
+                  f"SecureCustomProperties: {secure}")
             summary = run(["msiinfo", "suminfo", str(msi)])[1]
             check(("Intel" if width == "x86" else "x64") in summary, f"{width} package's platform: {summary}")
 
@@ -234,39 +264,102 @@ class Layer(WidthLayer):
             findings = ice_rules.check(tables)
             check(any(f.startswith(rule + ":") for f in findings), f"{rule} did not find its fault: {findings}")
 
-    def test_signs_and_verifies_every_file(self):
+    def test_signs_with_a_hardware_key_and_a_timestamp(self):
         keys = WORK / "keys"
-        keys.mkdir(parents=True, exist_ok=True)
+        shutil.rmtree(keys, ignore_errors=True)
+        keys.mkdir(parents=True)
         for name in ("signer", "stranger"):
             code, output = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                                 "-subj", f"/CN=Vantolo throwaway {name}", "-addext", "extendedKeyUsage=codeSigning",
                                 "-keyout", str(keys / f"{name}.key"), "-out", str(keys / f"{name}.pem")])
             check(code == 0, f"openssl req: {output}")
-        (keys / "password").write_text("throwaway password\n")
-        code, output = run(["openssl", "pkcs12", "-export", "-inkey", str(keys / "signer.key"), "-in",
-                            str(keys / "signer.pem"), "-out", str(keys / "signer.pfx"), "-passout",
-                            "file:" + str(keys / "password")])
-        check(code == 0, f"openssl pkcs12: {output}")
-        pfx = str(keys / "signer.pfx")
-        package(self.signed, ["--sign", pfx, "--password-file", str(keys / "password")])
+        # The key goes into a SoftHSM token, as into a hardware one: signing
+        # reaches it only through the PKCS#11 module, with the token's PIN.
+        hsm = keys / "softhsm"
+        (hsm / "tokens").mkdir(parents=True)
+        (hsm / "softhsm2.conf").write_text(f"directories.tokendir = {hsm / 'tokens'}\nobjectstore.backend = file\n"
+                                           "log.level = ERROR\n")
+        hsm_env = dict(SOFTHSM2_CONF=str(hsm / "softhsm2.conf"))
+        env = dict(os.environ, **hsm_env)
+        code, output = run(["softhsm2-util", "--init-token", "--free", "--label", "Vantolo release token",
+                            "--pin", "4711 token pin", "--so-pin", "security officer"], env=env)
+        check(code == 0, f"softhsm2-util --init-token: {output}")
+        code, output = run(["openssl", "pkcs8", "-topk8", "-nocrypt", "-in", str(keys / "signer.key"),
+                            "-out", str(keys / "signer.p8")])
+        check(code == 0, f"openssl pkcs8: {output}")
+        code, output = run(["softhsm2-util", "--import", str(keys / "signer.p8"), "--token", "Vantolo release token",
+                            "--label", "release signer", "--id", "01", "--pin", "4711 token pin"], env=env)
+        check(code == 0, f"softhsm2-util --import: {output}")
+        (keys / "signer.p8").unlink()
+        (keys / "signer.key").unlink()
+        (keys / "pin").write_text("4711 token pin\n")
+        tsa = subprocess.Popen([sys.executable, str(Path(__file__).parent / "local_tsa.py"), str(keys / "tsa")],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            line = tsa.stdout.readline()
+            check(line.startswith("url "), f"the local time-stamping authority did not start: {line}")
+            self.sign_and_check(keys, hsm_env, line.split()[1])
+        finally:
+            tsa.kill()
+            tsa.wait()
+
+    def sign_and_check(self, keys, hsm_env, tsa_url):
+        token = ["--pkcs11-module", SOFTHSM_MODULE, "--token", "Vantolo release token", "--key", "release signer",
+                 "--certs", str(keys / "signer.pem")]
+        verify_with = ["--ca-file", str(keys / "signer.pem"), "--tsa-ca-file", str(keys / "tsa/tsa-ca.pem")]
+        started = time.monotonic()
+        package(self.signed, token + ["--password-file", str(keys / "pin"), "--timestamp", tsa_url] + verify_with,
+                **hsm_env)
+        self.figures.append(f"scripts/package signed with the token and time-stamped (2 exes, 2 MSIs, each verified): "
+                            f"{time.monotonic() - started:.1f} s")
         signed = [self.signed / "x86/vantolohelper.exe", self.signed / "x64/vantolohelper.exe",
                   self.msi(self.signed, "x86"), self.msi(self.signed, "x64")]
         for path in signed:
-            code, output = run(["osslsigncode", "verify", "-CAfile", str(keys / "signer.pem"), "-in", str(path)])
-            check(code == 0 and "Signature verification: ok" in output, f"{path.name} does not verify:\n{output[-800:]}")
+            started = time.monotonic()
+            code, output = run(["osslsigncode", "verify", "-CAfile", str(keys / "signer.pem"), "-TSA-CAfile",
+                                str(keys / "tsa/tsa-ca.pem"), "-in", str(path)])
+            check(code == 0 and "Signature verification: ok" in output and
+                  "Timestamp Server Signature verification: ok" in output,
+                  f"{path.name} does not verify with its timestamp:\n{output[-800:]}")
+            self.figures.append(f"osslsigncode verify {path.name}: {time.monotonic() - started:.2f} s")
             code, output = run(["osslsigncode", "verify", "-CAfile", str(keys / "stranger.pem"), "-in", str(path)])
             check(code != 0, f"{path.name} verifies against another certificate")
-        # The password from the environment; a wrong one fails with nothing written.
-        env_out = WORK / "signed-env"
-        package(env_out, ["--sign", pfx], VANTOLO_SIGN_PASSWORD="throwaway password", VANTOLO_PACKAGE_WIDTHS="x64")
-        code, output = run(["osslsigncode", "verify", "-CAfile", str(keys / "signer.pem"), "-in",
+
+        def refused(args, expected, env=None):
+            out = WORK / "signing-refused"
+            shutil.rmtree(out, ignore_errors=True)
+            code, output = run([str(TOP / "scripts/package"), "--out", str(out), *args],
+                               env=dict(os.environ, VANTOLO_PACKAGE_WIDTHS="x64", VANTOLO_TREES_BUILT="1", **hsm_env,
+                                        **(env or {})))
+            check(code != 0 and expected in output, f"{args}: exit {code}, {output[-600:]}")
+            check(not self.msi(out, "x64").exists(), f"a package was left after: {args}")
+
+        # No timestamp unless told; a wrong PIN; an authority that does not
+        # answer; a signature that does not verify against the roots given.
+        # (The exes were just built: these calls skip the build's check.)
+        refused(token + ["--password-file", str(keys / "pin")], "needs a timestamp")
+        refused(token + ["--timestamp", tsa_url], "signing", env={"VANTOLO_SIGN_PASSWORD": "wrong pin"})
+        refused(token + ["--password-file", str(keys / "pin"), "--timestamp", "http://127.0.0.1:9/"], "signing")
+        refused(token + ["--password-file", str(keys / "pin"), "--timestamp", tsa_url, "--ca-file",
+                         str(keys / "stranger.pem"), "--tsa-ca-file", str(keys / "tsa/tsa-ca.pem")], "does not verify")
+        # A PFX of an internal authority, its password from the environment,
+        # for a test build without a timestamp.
+        code, output = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                            "/CN=Vantolo internal", "-addext", "extendedKeyUsage=codeSigning", "-keyout",
+                            str(keys / "internal.key"), "-out", str(keys / "internal.pem")])
+        check(code == 0, f"openssl req: {output}")
+        code, output = run(["openssl", "pkcs12", "-export", "-inkey", str(keys / "internal.key"), "-in",
+                            str(keys / "internal.pem"), "-out", str(keys / "internal.pfx"), "-passout", "pass:secret"])
+        check(code == 0, f"openssl pkcs12: {output}")
+        env_out = WORK / "signed-pfx"
+        package(env_out, ["--sign", str(keys / "internal.pfx"), "--no-timestamp", "--ca-file",
+                          str(keys / "internal.pem")], VANTOLO_SIGN_PASSWORD="secret", VANTOLO_PACKAGE_WIDTHS="x64",
+                VANTOLO_TREES_BUILT="1")
+        code, output = run(["osslsigncode", "verify", "-CAfile", str(keys / "internal.pem"), "-in",
                             str(self.msi(env_out, "x64"))])
-        check(code == 0, f"the package signed with the password from the environment does not verify:\n{output[-800:]}")
+        check(code == 0 and "Timestamp Server" not in output,
+              f"the PFX-signed package, without a timestamp:\n{output[-800:]}")
         shutil.rmtree(env_out)
-        code, output = run([str(TOP / "scripts/package"), "--out", str(env_out), "--sign", pfx],
-                           env=dict(os.environ, VANTOLO_SIGN_PASSWORD="wrong", VANTOLO_PACKAGE_WIDTHS="x64"))
-        check(code != 0 and "signing" in output, f"a wrong password: exit {code}, {output[-500:]}")
-        check(not self.msi(env_out, "x64").exists(), "a package was left after signing failed")
 
     # --- one width in its own prefix
 
@@ -286,9 +379,8 @@ class Layer(WidthLayer):
             if width == "x64":
                 self.case("x64_NewerPackageReplacesOlder", lambda: self.newer_over_older(prefix))
                 self.case("x64_PerMachineInstallationIsRefused", lambda: self.per_machine_refused(prefix))
-                self.case("x64_FailedInstallationLeavesNothing", lambda: self.failed_installation(prefix))
-                self.case("x64_FailedInstallationKeepsTheUsersOwnHost", lambda: self.failed_over_own(prefix))
-                self.case("x64_FailedUninstallLeavesTheHostRegistered", lambda: self.failed_uninstall(prefix))
+                self.case("x64_SystemAccountIsRefused", lambda: self.system_account_refused(prefix))
+            self.forced_failures(prefix)
         finally:
             prefix.close()
             self.figures.append(f"{width}: all of its cases {time.monotonic() - started:.1f} s")
@@ -414,65 +506,224 @@ class Layer(WidthLayer):
         check(code != 0, "a per-machine installation went through")
         self.check_nothing_left(prefix)
 
-    def failing_package(self, condition):
-        """The x64 package with one more deferred action near the end (1074: a
-        program named by a property), which fails when `condition` holds and
-        FAILINGPROGRAM names cmd.exe: what it did before is rolled back."""
-        failing = WORK / "failing.msi"
-        shutil.copyfile(self.msi(TOP / "build/package", "x64"), failing)
-        code, output = run(["msibuild", str(failing), "-q",
-                            "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
-                            "VALUES ('FailLate', 1074, 'FAILINGPROGRAM', '/c exit 3')",
-                            "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
-                            f"VALUES ('FailLate', '{condition}', 6590)"])
+    def system_account_refused(self, prefix):
+        # Windows Installer sets UserSID itself, and Wine's overrides one from
+        # the command line: a copy of the package whose launch condition reads
+        # a public property instead stands in for the system's accounts.
+        msi = self.msi(self.signed, "x64")
+        conditions = [row for row in msi_table(msi, "LaunchCondition") if "UserSID" in row[0]]
+        check(len(conditions) == 1 and "system account" in conditions[0][1] and "install as user" in conditions[0][1],
+              f"the system account's launch condition: {conditions}")
+        condition, message = conditions[0][:2]
+        standing_in = WORK / "system-account.msi"
+        shutil.copyfile(msi, standing_in)
+        code, output = run(["msibuild", str(standing_in),
+                            "-q", f"DELETE FROM `LaunchCondition` WHERE `Condition` = '{condition}'",
+                            "-q", "INSERT INTO `LaunchCondition` (`Condition`, `Description`) VALUES "
+                                  f"('{condition.replace('UserSID', 'TESTUSERSID')}', '{message}')"])
+        check(code == 0, f"msibuild: {output}")
+        for sid in ("S-1-5-18", "S-1-5-19", "S-1-5-20"):
+            code, output, _ = prefix.msiexec("/i", standing_in, f"TESTUSERSID={sid}", "/qn")
+            check(code != 0, f"an installation as {sid} went through")
+            self.check_nothing_left(prefix)
+        # A user's own SID installs.
+        code, output, _ = prefix.msiexec("/i", standing_in, "TESTUSERSID=S-1-5-21-1004336348-1177238915-682003330-1001",
+                                         "/qn")
+        check(code == 0, f"an installation as a user was refused ({code}): {output[-500:]}")
+        code, output, _ = prefix.msiexec("/x", standing_in, "/qn")
+        check(code == 0, f"msiexec /x ended with {code}: {output[-500:]}")
+        self.check_nothing_left(prefix)
+
+    # --- failures forced after each deferred action
+
+    def failing_package(self, width):
+        """The package of `width` with a test-only action after each deferred
+        one (1074: the program named by FAILINGPROGRAM, "/c exit 3"), run when
+        FAILAFTER names that action: what the transaction did is rolled back."""
+        failing = WORK / f"failing-{width}.msi"
+        shutil.copyfile(self.msi(TOP / "build/package", width), failing)
+        rows = {row[0]: row for row in msi_table(failing, "InstallExecuteSequence")}
+        taken = {int(row[2]) for row in rows.values()}
+        queries = []
+        for action in sorted(set(UPGRADE_POINTS + UNINSTALL_POINTS)):
+            at = int(rows[action][2]) + 1
+            check(at not in taken, f"no free sequence number after {action}")
+            queries += ["-q", "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) "
+                        f"VALUES ('FailAfter{action}', 1074, 'FAILINGPROGRAM', '/c exit 3')",
+                        "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
+                        f"VALUES ('FailAfter{action}', 'FAILAFTER = \"{action}\"', {at})"]
+        code, output = run(["msibuild", str(failing), *queries])
         check(code == 0, f"msibuild: {output}")
         return failing
 
-    def failed_installation(self, prefix):
-        failing = self.failing_package("FAILINGPROGRAM")
-        code, output, _ = prefix.msiexec("/i", failing, FAILING_PROGRAM, "/qn")
-        check(code != 0, "the installation with a failing action succeeded")
-        self.check_nothing_left(prefix)
+    def user_state(self, prefix):
+        """Everything of the user's helper: the files under the install folder
+        (by content), the host's values, Chrome's key, the emulation value and
+        the products Windows Installer lists, read in one start of Wine."""
+        folder = prefix.unix(prefix.install_folder)
+        files = {}
+        if folder.exists():
+            for path in sorted(folder.rglob("*")):
+                name = str(path.relative_to(folder))
+                files[name] = hashlib.sha256(path.read_bytes()).hexdigest()[:16] if path.is_file() else "folder"
+        keys = [SETTINGS_KEY, CHROME_KEY, EMULATION_KEY, r"HKCU\Software\Microsoft\Installer\Products"]
+        batch = WORK / f"user-state-{prefix.width}.cmd"
+        batch.write_text("@echo off\r\n" + "".join(f'echo [{key}]\r\nreg query "{key}" /s\r\n' for key in keys))
+        code, output = run([prefix.wine, "cmd", "/c", windows_path(batch)], env=prefix.env)
+        check("[HKCU" in output and "Invalid" not in output, f"the registry could not be read: {output[-500:]}")
+        registry = re.sub(r"[ \t]+", " ", output.replace("\r", ""))
+        # An empty key of Windows Installer's own bookkeeping (Wine's rollback
+        # leaves one) counts as none.
+        registry = re.sub(r"(\[HKCU\\Software\\Microsoft\\Installer\\Products\]\n)(?:HKEY_CURRENT_USER\\Software\\"
+                          r"Microsoft\\Installer\\Products\n)?(?:\s*\n)*(?=\[|$)",
+                          r"\1reg: Unable to find the specified registry key\n", registry)
+        # Package-scoped rows that differ with every installation's source.
+        registry = "\n".join(line for line in registry.split("\n")
+                             if not re.search(r"LastUsedSource|PackageName|InstallDate|^ *$|^ \d+ REG_EXPAND_SZ", line))
+        return {"files": files, "registry": registry}
 
-    def failed_over_own(self, prefix):
-        # The user had started this version's exe, which installed itself: a
-        # failed installation of the package leaves that host as it was.
-        exe = self.signed / "x64/vantolohelper.exe"
-        code, output = run([prefix.wine, windows_path(exe)], env=prefix.env)
-        check(code == 0, f"the exe's own installation ended with {code}: {output[-800:]}")
-        self.check_installed(prefix, self.version, exe.read_bytes())
-        code, output, _ = prefix.msiexec("/i", self.failing_package("FAILINGPROGRAM"), FAILING_PROGRAM, "/qn")
-        check(code != 0, "the installation with a failing action succeeded")
-        # The registration stays. (Wine's rollback also deletes the exe, which
-        # Windows Installer does not copy over a file of the same version.)
-        installed = f"{prefix.install_folder}\\{self.version}\\vantolohelper.exe"
-        check(prefix.registered_exe()[1] == installed, f"the registration names {prefix.registered_exe()[1]}")
-        check(prefix.reg_value(SETTINGS_KEY, "CurrentVersion") == self.version, "CurrentVersion is gone")
-        code, output = run([prefix.wine, windows_path(exe), "--uninstall"], env=prefix.env)
-        check(code == 0, f"--uninstall ended with {code}: {output[-800:]}")
-        self.check_nothing_left(prefix)
+    def describe(self, state):
+        """A short name for what a state holds, for the figures' table."""
+        folders = sorted({name.split("/")[0] for name in state["files"] if re.match(r"\d", name)})
+        current = re.search(r"CurrentVersion REG_SZ (\S+)", state["registry"])
+        chrome = "chrome key" if re.search(r"com\.vantolo\.helper\.peruser\]?\n.*REG_SZ", state["registry"]) \
+            else "no chrome key"
+        products = len(re.findall(r"ProductName REG_SZ Vantolo Helper", state["registry"]))
+        return (f"folders {','.join(folders) or '-'}; CurrentVersion {current.group(1) if current else '-'}; "
+                f"{chrome}; {products} product(s)")
 
-    def failed_uninstall(self, prefix):
-        # The host's removal is rolled back by registering the package's exe
-        # again. (Wine's rollback then drops the product's own registration,
-        # which Windows Installer keeps: not checked here.)
-        failing = self.failing_package('REMOVE="ALL" AND FAILINGPROGRAM')
-        self.install(prefix, failing, "(package whose uninstall fails)")
-        code, output, _ = prefix.msiexec("/x", failing, FAILING_PROGRAM, "/qn")
-        check(code != 0, "the uninstall with a failing action succeeded")
-        exe = (TOP / "build/package/x64/vantolohelper.exe").read_bytes()
-        self.check_installed(prefix, self.version, exe)
+    def forced_failures(self, prefix):
+        width = prefix.width
+        failing = self.failing_package(width)
+        older_msi, older_exe = self.older_package(width)
+
+        def plant_user_values():
+            prefix.capture(f"reg add '{SETTINGS_KEY}' /v ZoomFactor /t REG_DWORD /d 150 /f")
+            prefix.capture(f"reg add '{EMULATION_KEY}' /v vantolohelper.exe /t REG_DWORD /d 11001 /f")
+
+        def uninstall_everything():
+            for code in self.installed_product_codes(prefix):
+                prefix.msiexec("/x", code, "/qn")
+            run([prefix.wine, windows_path(older_exe), "--uninstall"], env=prefix.env)
+            run([prefix.wine, "reg", "delete", SETTINGS_KEY, "/f"], env=prefix.env)
+            run([prefix.wine, "reg", "delete", EMULATION_KEY, "/v", "vantolohelper.exe", "/f"], env=prefix.env)
+            self.check_nothing_left(prefix)
+
+        def nothing():
+            uninstall_everything()
+
+        def own_older_host():
+            uninstall_everything()
+            code, output = run([prefix.wine, windows_path(older_exe)], env=prefix.env)
+            check(code == 0, f"the older exe's own installation ended with {code}: {output[-500:]}")
+            plant_user_values()
+
+        def older_package():
+            uninstall_everything()
+            self.install(prefix, older_msi, "(older package, for a failing upgrade)")
+            plant_user_values()
+
+        def installed_package():
+            uninstall_everything()
+            self.install(prefix, failing, "(package to repair or uninstall)")
+            plant_user_values()
+
+        def without_package_files(state):
+            files = {k: v for k, v in state["files"].items() if k.split("/")[0] != self.version}
+            registry = "\n".join(line for line in state["registry"].split("\n")
+                                 if not re.match(r" Package(Folder|Version) ", line))
+            return dict(state, files=files, registry=registry)
+
+        def as_wine_leaves_it(flow, before, after):
+            """`after` without what Wine's msiexec, unlike Windows Installer,
+            does not undo (see the README): everything else must match."""
+            if flow == "Repair":
+                # No rollback at all for a failed repair (REINSTALL set): the
+                # registration was rewritten as it was, its saved copy stays.
+                after = dict(after, files={k: v for k, v in after["files"].items()
+                                           if k != "registration.saved" or k in before["files"]})
+            if flow == "Uninstall":
+                # Neither the files that RemoveFiles deleted nor the values
+                # that RemoveRegistryValues deleted (the package's own key
+                # paths) are restored: both sides are compared without them.
+                after = without_package_files(after)
+            return after
+
+        flows = [
+            ("FirstInstall", nothing, ["/i", failing], INSTALL_POINTS),
+            ("InstallOverOwnOlderHost", own_older_host, ["/i", failing], INSTALL_POINTS),
+            ("UpgradeOfOlderPackage", older_package, ["/i", failing], UPGRADE_POINTS),
+            ("Repair", installed_package, ["/i", failing, "REINSTALL=ALL", "REINSTALLMODE=amus"], INSTALL_POINTS),
+            ("Uninstall", installed_package, ["/x", failing], UNINSTALL_POINTS),
+        ]
+        for flow, set_up, command, points in flows:
+            if width == "x86":
+                points = tuple(point for point in points if point in X86_POINTS)
+
+            def one_flow():
+                set_up()
+                expected = None
+                if flow == "UpgradeOfOlderPackage":
+                    # Wine's RemoveExistingProducts is a separate, committed
+                    # uninstall of the older package: a failure after it
+                    # leaves what that uninstall leaves (Windows rolls it back).
+                    code, output, _ = prefix.msiexec("/x", older_msi, "/qn")
+                    check(code == 0, f"msiexec /x of the older package ended with {code}")
+                    expected = self.user_state(prefix)
+                    set_up()
+                before = self.user_state(prefix)
+                check(before["files"] or flow == "FirstInstall", f"nothing was set up for {flow}")
+                differing = []
+                for point in points:
+                    code, output, seconds = prefix.msiexec(*command, f"FAILAFTER={point}", FAILING_PROGRAM, "/qn")
+                    after = self.user_state(prefix)
+                    wanted = expected or (without_package_files(before) if flow == "Uninstall" else before)
+                    seen = as_wine_leaves_it(flow, before, after)
+                    left = ("as before" if after == before else
+                            "as the older package's uninstall leaves it" if expected and after == expected else
+                            "as before but for Wine's own difference" if seen == wanted else
+                            "CHANGED: " + self.describe(after))
+                    self.figures.append(f"{width}: forced failure: {flow} x after {point} -> exit {code}, "
+                                        f"{left} ({seconds:.1f} s)")
+                    if code == 0:
+                        differing.append(f"after {point}: the failing run succeeded")
+                    elif seen != wanted:
+                        differing.append(f"after {point}: left {self.describe(after)} instead of "
+                                         f"{self.describe(wanted)}\n" + self.state_difference(wanted, seen))
+                    if after != before:
+                        set_up()
+                        before = self.user_state(prefix)
+                check(not differing, "\n".join(differing))
+
+            self.case(f"{width}_Failed{flow}LeavesTheHelperAsItWas", one_flow)
+        uninstall_everything()
+
+    def state_difference(self, before, after):
+        lines = []
+        for name in sorted(set(before["files"]) | set(after["files"])):
+            if before["files"].get(name) != after["files"].get(name):
+                lines.append(f"  file {name}: {before['files'].get(name)} -> {after['files'].get(name)}")
+        lines += ["  registry " + line for line in difflib.unified_diff(
+            before["registry"].split("\n"), after["registry"].split("\n"), lineterm="", n=1)][2:]
+        return "\n".join(lines[:30])
+
+    def older_package(self, width):
+        """A package of OLDER_VERSION for `width` and its exe (built once a run)."""
+        older_exe = WORK / f"older-{width}/vantolohelper.exe"
+        older_out = WORK / f"older-package-{width}"
+        older = self.msi(older_out, width, OLDER_VERSION)
+        if width not in self.older_built:
+            older_exe.parent.mkdir(parents=True, exist_ok=True)
+            older_exe.write_bytes(with_version((TOP / "build" / TREES[width] / "vantolohelper.exe").read_bytes(),
+                                               self.version, OLDER_VERSION))
+            package(older_out, VANTOLO_PACKAGE_VERSION=OLDER_VERSION, VANTOLO_PACKAGE_WIDTHS=width,
+                    **{f"VANTOLO_PACKAGE_EXE_{width}": str(older_exe)})
+            self.older_built.add(width)
+        return older, older_exe
 
     def newer_over_older(self, prefix):
         shipped = (self.signed / "x64/vantolohelper.exe").read_bytes()
-        older_exe = WORK / "older/vantolohelper.exe"
-        older_exe.parent.mkdir(parents=True, exist_ok=True)
-        older_exe.write_bytes(with_version((TOP / "build/win64/vantolohelper.exe").read_bytes(), self.version,
-                                           OLDER_VERSION))
-        older_out = WORK / "older-package"
-        package(older_out, VANTOLO_PACKAGE_VERSION=OLDER_VERSION, VANTOLO_PACKAGE_WIDTHS="x64",
-                VANTOLO_PACKAGE_EXE_x64=str(older_exe))
-        older = self.msi(older_out, "x64", OLDER_VERSION)
+        older, older_exe = self.older_package("x64")
         self.install(prefix, older, "(older package)")
         self.check_installed(prefix, OLDER_VERSION, older_exe.read_bytes())
         newer = self.msi(self.signed, "x64")
@@ -504,7 +755,7 @@ class Layer(WidthLayer):
                           self.test_builds_both_packages_from_the_version_constant)
         if built:
             self.case("Package_PassesWindowsInstallersValidationRules", self.test_packages_pass_the_validation_rules)
-        signed = self.case("Package_SignsAndVerifiesEveryFile", self.test_signs_and_verifies_every_file)
+        signed = self.case("Package_SignsWithAHardwareKeyAndATimestamp", self.test_signs_with_a_hardware_key_and_a_timestamp)
         if built and signed:
             for width in self.widths:
                 self.width_cases(width)

@@ -36,4 +36,20 @@ TEST(StartRequestFor, OnlyTheSwitchAloneRemovesTheInstallation) {
     EXPECT_EQ(StartRequestFor(line), expected) << testing::PrintToString(std::wstring(line));
 }
 
+TEST(StartRequestFor, EachPackageSwitchAloneIsItsRequest) {
+  const std::pair<const wchar_t*, StartRequest> cases[] = {
+      {L"\"C:\\Temp\\MSI1.tmp\" --register", StartRequest::Register},
+      {L"vantolohelper.exe  --save-registration ", StartRequest::SaveRegistration},
+      {L"vantolohelper.exe --restore-registration", StartRequest::RestoreRegistration},
+      {L"vantolohelper.exe --discard-saved-registration", StartRequest::DiscardSavedRegistration},
+      {L"vantolohelper.exe --register --uninstall", StartRequest::Host},
+      {L"vantolohelper.exe --Register", StartRequest::Host},
+      {L"vantolohelper.exe --restore", StartRequest::Host},
+      {L"vantolohelper.exe chrome-extension://ibibdgpfkbibickjongfaghnnhdncnoj/ --register", StartRequest::Host},
+      {L"--save-registration", StartRequest::Host},
+  };
+  for (const auto& [line, expected] : cases)
+    EXPECT_EQ(StartRequestFor(line), expected) << testing::PrintToString(std::wstring(line));
+}
+
 }  // namespace
