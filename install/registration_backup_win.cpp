@@ -14,7 +14,6 @@ namespace {
 
 constexpr wchar_t CURRENT_VERSION[] = L"CurrentVersion";
 constexpr size_t MAX_SAVED_BYTES = 4u << 20;
-constexpr size_t MAX_MANIFEST_BYTES = 1u << 20;
 constexpr DWORD MAX_VALUE_BYTES = 1u << 16;
 
 bool IsGone(LONG error) { return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND; }
