@@ -44,27 +44,22 @@ std::optional<uint32_t> HexNumber(const std::string& hex, size_t at, size_t digi
   return value;
 }
 
-std::optional<std::wstring> TextOfHex(const std::string& hex) {
-  if (hex.size() % 4 != 0) return std::nullopt;
-  std::wstring text;
-  for (size_t i = 0; i < hex.size(); i += 4) {
-    const auto unit = HexNumber(hex, i, 4);
+// A text whose code units are each written as `digits` hex digits.
+template <typename Text>
+std::optional<Text> UnitsOfHex(const std::string& hex, size_t digits) {
+  if (hex.size() % digits != 0) return std::nullopt;
+  Text text;
+  for (size_t i = 0; i < hex.size(); i += digits) {
+    const auto unit = HexNumber(hex, i, digits);
     if (!unit) return std::nullopt;
-    text += static_cast<wchar_t>(*unit);
+    text += static_cast<typename Text::value_type>(*unit);
   }
   return text;
 }
 
-std::optional<std::string> BytesOfHex(const std::string& hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const auto byte = HexNumber(hex, i, 2);
-    if (!byte) return std::nullopt;
-    bytes += static_cast<char>(*byte);
-  }
-  return bytes;
-}
+std::optional<std::wstring> TextOfHex(const std::string& hex) { return UnitsOfHex<std::wstring>(hex, 4); }
+
+std::optional<std::string> BytesOfHex(const std::string& hex) { return UnitsOfHex<std::string>(hex, 2); }
 
 std::optional<uint32_t> Number(const std::string& text) {
   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
